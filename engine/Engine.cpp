@@ -1,0 +1,639 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <functional>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "engine/Sorting.h"
+
+namespace narabio {
+
+namespace {
+
+constexpr std::u16string_view kDigits = u"0123456789";
+
+// Bytes one entry takes in a list.
+constexpr std::uint64_t kEntryBytes = sizeof(EntryWord);
+
+std::u16string MegaBytes(std::uint64_t bytes) {
+    return GroupedNumber((bytes + (1u << 20) - 1) >> 20) + u" MB";
+}
+
+std::u16string TooManyEntriesText(std::uint64_t count) {
+    return u"順列の個数が多すぎます（" + GroupedNumber(count) +
+           u" 個）。一度に扱えるのは 2,147,483,647 個までです。文字の数か並べる個数を減らして"
+           u"ください。";
+}
+
+std::u16string TooLittleMemoryText(std::uint64_t count, std::uint64_t need, std::uint64_t avail) {
+    return u"メモリーが足りないため、この処理を始められません（" + GroupedNumber(count) +
+           u" 個の順列に約 " + MegaBytes(need) + u" が必要ですが、使えるのは約 " +
+           MegaBytes(avail) + u" です）。文字の数か並べる個数を減らしてください。";
+}
+
+const std::u16string& OutOfMemoryText() {
+    static const std::u16string t =
+        u"処理の途中でメモリーが足りなくなったため、処理を取りやめました。一覧は処理の前のまま"
+        u"です。";
+    return t;
+}
+
+// Packs the first len ranks (at most kMaxEntryLength).
+EntryWord Pack(const int* ranks, int len) {
+    EntryWord w = 0;
+    for (int pos = 0; pos < len && pos < kMaxEntryLength; ++pos) w = WithSymbol(w, pos, ranks[pos]);
+    return w;
+}
+
+// The first len symbols of w (len >= 1) rotated left by one.
+inline EntryWord RotateLeft(EntryWord w, int len) {
+    const int shift = 64 - kSymbolBits * len;
+    const EntryWord first = w >> (64 - kSymbolBits);
+    return (w << kSymbolBits) | (first << shift);
+}
+
+// w with one more symbol at the end (dropped when the entry is already full).
+inline EntryWord AppendSymbol(EntryWord w, int rank) {
+    const int len = EntryLength(w);
+    if (len >= kMaxEntryLength) return w;
+    return WithSymbol(w, len, rank);
+}
+
+// Keeps only the first len symbols.
+inline EntryWord Truncate(EntryWord w, int len) {
+    if (len <= 0) return 0;
+    if (len >= kMaxEntryLength) return w;
+    const EntryWord mask = ~EntryWord{0} << (64 - kSymbolBits * len);
+    return w & mask;
+}
+
+EntryWord Reverse(EntryWord w, int len) {
+    EntryWord r = 0;
+    for (int pos = 0; pos < len; ++pos) r = WithSymbol(r, len - 1 - pos, EntrySymbol(w, pos));
+    return r;
+}
+
+inline std::uint32_t SymbolBit(int rank) { return std::uint32_t{1} << rank; }
+
+}  // namespace
+
+std::uint64_t PermutationCount(int n, int k, bool withRepetition) {
+    if (n < 0 || k < 0) return 0;
+    std::uint64_t count = 1;
+    if (withRepetition) {
+        if (n == 0) return 0;
+        for (int i = 0; i < k; ++i) count *= static_cast<std::uint64_t>(n);
+        return count;
+    }
+    if (k > n) return 0;
+    for (int i = 0; i < k; ++i) count *= static_cast<std::uint64_t>(n - i);
+    return count;
+}
+
+std::u16string GroupedNumber(std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::u16string out;
+    const std::size_t len = digits.size();
+    for (std::size_t i = 0; i < len; ++i) {
+        if (i > 0 && (len - i) % 3 == 0) out.push_back(u',');
+        out.push_back(static_cast<char16_t>(digits[i]));
+    }
+    return out;
+}
+
+Engine::Engine(WindowOps& window) : window_(window) {}
+
+// ---------------------------------------------------------------------------
+// Input and the busy state
+
+void Engine::ReadInput() {
+    useno = 4;
+    for (int i = 1; i <= 10; ++i) {
+        if (window_.countButtonDown(i)) useno = i;
+    }
+    const std::u16string text = window_.sourceText();
+    letter = text.substr(0, std::min<std::size_t>(text.size(), 10));
+    if (letter != text) {
+        // Writing the edit runs its change handling, which reads the input
+        // once more; that nested reading finds nothing left to shorten.
+        window_.setSourceText(letter);
+    }
+    letterno = static_cast<int>(letter.size());
+    window_.setPMEnabled(letterno >= useno);
+    window_.setPM2Enabled(!HasSameLetters());
+}
+
+bool Engine::HasSameLetters() {
+    if (letterno < 2) return false;
+    const std::u16string text = window_.sourceText();
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(letterno), text.size());
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (text[i] == text[j]) return true;
+        }
+    }
+    return false;
+}
+
+void Engine::BeginWork(std::u16string_view word) {
+    window_.setF1HintVisible(true);
+    window_.setStepLabel(word);
+    window_.setBusyCursor(true);
+    window_.processPendingMessages();
+}
+
+void Engine::EndWork() {
+    window_.setF1HintVisible(false);
+    window_.setStepLabel(u"");
+    window_.setBusyCursor(false);
+}
+
+bool Engine::CheckAbort() {
+    if (!window_.readF1Latch()) return false;
+    window_.beep();
+    return window_.askWarning(kAbortQuestion);
+}
+
+std::u16string Engine::MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded) {
+    const std::uint64_t avail = window_.availableMemory();
+    if (bytesNeeded <= avail) return {};
+    return TooLittleMemoryText(entries, bytesNeeded, avail);
+}
+
+bool Engine::RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded) {
+    const std::u16string text = MemoryShortage(entries, bytesNeeded);
+    if (text.empty()) return false;
+    window_.showWarning(text);
+    return true;
+}
+
+void Engine::ReportOutOfMemory() { window_.showWarning(OutOfMemoryText()); }
+
+// ---------------------------------------------------------------------------
+// Generation
+
+namespace {
+
+struct Generator {
+    Engine& engine;
+    WindowOps& window;
+    bool withRepetition;
+    int useno;
+    std::array<int, 10> rankOfPos{};  // rank of each code unit of letter
+    EntryWord* out;                   // reserved for every entry
+    std::size_t count = 0;
+    bool interrupted = false;
+
+    // rest holds positions into letter, in their order.
+    void Permute(int depth, EntryWord prefix, const int* rest, int restLen) {
+        if (interrupted) return;
+        if (engine.CheckAbort()) interrupted = true;
+        if (depth == 0) {
+            out[count++] = prefix;
+            return;
+        }
+        const int pos = useno - depth;
+        if (depth == 1) {
+            // The leaves of this node, each with its own poll.
+            for (int i = 0; i < restLen; ++i) {
+                if (!interrupted) {
+                    if (engine.CheckAbort()) interrupted = true;
+                    out[count++] =
+                        WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]);
+                }
+                if (depth == useno) window.setProgressPosition(i + 1);
+            }
+            return;
+        }
+        std::array<int, 10> next{};
+        for (int i = 0; i < restLen; ++i) {
+            const EntryWord p =
+                WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]);
+            if (withRepetition) {
+                Permute(depth - 1, p, rest, restLen);
+            } else {
+                int m = 0;
+                for (int j = 0; j < restLen; ++j) {
+                    if (j != i) next[static_cast<std::size_t>(m++)] = rest[j];
+                }
+                Permute(depth - 1, p, next.data(), m);
+            }
+            if (depth == useno) window.setProgressPosition(i + 1);
+        }
+    }
+};
+
+}  // namespace
+
+bool Engine::MakePermutations(bool withRepetition) {
+    BeginWork(kWordProcess);
+    window_.setProgressMax(letterno);
+    window_.clearResults();
+    ReadInput();
+    const int n = letterno;
+    const int k = useno;
+
+    // Size the run before anything is made.
+    const std::uint64_t count = PermutationCount(n, k, withRepetition);
+    auto refuse = [&](const std::u16string& text) {
+        EndWork();
+        window_.setProgressPosition(0);
+        window_.showWarning(text);
+        return false;
+    };
+    const std::uint64_t have = PList.size();
+    if (count + have > kMaxEntries) return refuse(TooManyEntriesText(count));
+    if (const std::u16string text = MemoryShortage(count, count * kEntryBytes); !text.empty()) {
+        return refuse(text);
+    }
+
+    // The alphabet of the session: the letters, digits and "-". Entries already
+    // in the list (normally none) are carried over into it.
+    std::u16string units = letter;
+    if (have > 0) units += std::u16string(PList.alphabet().units());
+    auto alphabet = std::make_shared<const Alphabet>(units);
+    Generator gen{*this, window_, withRepetition, k, {}, nullptr};
+    for (int i = 0; i < n; ++i) {
+        gen.rankOfPos[static_cast<std::size_t>(i)] =
+            alphabet->rankOf(letter[static_cast<std::size_t>(i)]);
+    }
+
+    try {
+        std::vector<EntryWord>& words = PList.editWords();
+        if (!(PList.alphabet() == *alphabet)) {
+            const Alphabet& old = PList.alphabet();
+            for (EntryWord& w : words) w = EncodeEntry(*alphabet, DecodeEntry(old, w));
+        }
+        PList.setAlphabet(alphabet);
+        const std::size_t start = words.size();
+        words.resize(start + count);
+        gen.out = words.data() + start;
+        window_.setProgressMax(n);
+        std::array<int, 10> rest{};
+        for (int i = 0; i < n; ++i) rest[static_cast<std::size_t>(i)] = i;
+        // The count buttons give 1 to 10; nothing is made for anything else.
+        if (k >= 1 && k <= 10) gen.Permute(k, 0, rest.data(), n);
+        words.resize(start + gen.count);
+    } catch (const std::bad_alloc&) {
+        EndWork();
+        window_.setProgressPosition(0);
+        ReportOutOfMemory();
+        return false;
+    }
+
+    EndWork();
+    window_.setProgressPosition(0);
+    return !gen.interrupted;
+}
+
+// ---------------------------------------------------------------------------
+// The long-operation frame
+
+template <typename Work>
+bool Engine::RunInPlace(EntryList& list, Work&& work) {
+    const std::size_t n = list.size();
+    if (RefusedForMemory(n, n * kEntryBytes)) return false;
+    BeginWork(kWordProcess);
+    // The backup copy: the list itself is only replaced when every entry is done.
+    const EntryList backup = list;
+    window_.setProgressMax(n == 0 ? 0 : static_cast<int>(n - 1));
+    bool interrupted = false;
+    try {
+        std::vector<EntryWord> out(n);
+        const std::span<const EntryWord> in = backup.words();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (CheckAbort()) {
+                interrupted = true;
+                break;
+            }
+            out[i] = work(in[i]);
+            window_.setProgressPosition(static_cast<int>(i));
+        }
+        window_.setProgressPosition(0);
+        if (!interrupted) list = EntryList(backup.alphabetPtr(), std::move(out));
+    } catch (const std::bad_alloc&) {
+        window_.setProgressPosition(0);
+        list = backup;
+        EndWork();
+        ReportOutOfMemory();
+        return false;
+    }
+    EndWork();
+    return !interrupted;
+}
+
+template <typename Test>
+bool Engine::RunFilter(EntryList& list, Test&& test) {
+    const std::size_t n = list.size();
+    if (RefusedForMemory(n, n * kEntryBytes)) return false;
+    BeginWork(kWordExtract);
+    bool interrupted = false;
+    try {
+        std::vector<EntryWord> kept;
+        kept.reserve(n);
+        const std::span<const EntryWord> in = list.words();
+        window_.setProgressMax(static_cast<int>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (CheckAbort()) {
+                interrupted = true;
+                break;
+            }
+            if (test(in[i])) kept.push_back(in[i]);
+            window_.setProgressPosition(static_cast<int>(i));
+        }
+        window_.setProgressPosition(0);
+        if (!interrupted) list = EntryList(list.alphabetPtr(), std::move(kept));
+    } catch (const std::bad_alloc&) {
+        window_.setProgressPosition(0);
+        EndWork();
+        ReportOutOfMemory();
+        return false;
+    }
+    EndWork();
+    return !interrupted;
+}
+
+// ---------------------------------------------------------------------------
+// Rewrites
+
+bool Engine::MakeCombination(EntryList& list) {
+    const Alphabet& a = list.alphabet();
+    const int n = letterno;
+    const bool masked = InFukumen;
+    // Which ranks are counted, and in masked mode the digit of each rank.
+    std::uint32_t counted = 0;
+    std::array<int, 32> digitOfRank{};
+    std::array<int, 10> digitRank{};
+    for (int d = 0; d < 10; ++d)
+        digitRank[static_cast<std::size_t>(d)] = a.rankOf(kDigits[static_cast<std::size_t>(d)]);
+    if (masked) {
+        for (int d = 0; d < n && d < 10; ++d) {
+            const int r = digitRank[static_cast<std::size_t>(d)];
+            counted |= SymbolBit(r);
+            digitOfRank[static_cast<std::size_t>(r)] = d;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const int r = a.rankOf(letter[static_cast<std::size_t>(i)]);
+            if (r != 0) counted |= SymbolBit(r);
+        }
+    }
+    counted &= ~std::uint32_t{1};  // rank 0 is never a code unit
+
+    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
+        int ranks[kMaxEntryLength];
+        int len = 0;
+        if (!masked) {
+            // The counted code units of the entry, in ascending order: a
+            // counting sort with one 4-bit counter per rank.
+            std::uint32_t present = 0;
+            bool repeated = false;
+            const int units = EntryLength(w);
+            for (int pos = 0; pos < units; ++pos) {
+                const std::uint32_t bit = SymbolBit(EntrySymbol(w, pos));
+                repeated |= (present & bit) != 0;
+                present |= bit;
+            }
+            present &= counted;
+            EntryWord out = 0;
+            if (!repeated) {
+                // Every code unit once: the ranks in ascending order.
+                int shift = 64 - kSymbolBits;
+                while (present != 0) {
+                    out |= static_cast<EntryWord>(std::countr_zero(present)) << shift;
+                    present &= present - 1;
+                    shift -= kSymbolBits;
+                }
+                return out;
+            }
+            std::uint64_t cnt[2] = {0, 0};
+            for (int pos = 0; pos < units; ++pos) {
+                const int r = EntrySymbol(w, pos);
+                if (counted & SymbolBit(r)) cnt[r >> 4] += std::uint64_t{1} << (4 * (r & 15));
+            }
+            while (present != 0) {
+                const int r = std::countr_zero(present);
+                present &= present - 1;
+                for (int c = static_cast<int>((cnt[r >> 4] >> (4 * (r & 15))) & 15); c > 0; --c) {
+                    out = WithSymbol(out, len++, r);
+                }
+            }
+            return out;
+        }
+        // Masked: how often each digit occurs, most frequent first.
+        std::array<int, 10> byDigit{};
+        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
+            const int r = EntrySymbol(w, pos);
+            if (r == 0) break;
+            if (counted & SymbolBit(r))
+                ++byDigit[static_cast<std::size_t>(digitOfRank[static_cast<std::size_t>(r)])];
+        }
+        const int m = std::min(n, 10);
+        std::sort(byDigit.begin(), byDigit.begin() + m, std::greater<int>());
+        for (int d = 0; d < m; ++d) {
+            for (int c = byDigit[static_cast<std::size_t>(d)]; c > 0 && len < kMaxEntryLength;
+                 --c) {
+                ranks[len++] = digitRank[static_cast<std::size_t>(d)];
+            }
+        }
+        return Pack(ranks, len);
+    });
+}
+
+bool Engine::MakeCircular(EntryList& list) {
+    const int dash = list.alphabet().rankOf(u'-');
+    const int turns = useno - 1;
+    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
+        const int len = EntryLength(w);
+        EntryWord best = w;
+        if (len > 0) {
+            EntryWord current = w;
+            for (int t = 0; t < turns; ++t) {
+                current = RotateLeft(current, len);
+                if (best > current) best = current;
+            }
+        }
+        return AppendSymbol(best, dash);
+    });
+}
+
+bool Engine::MakeNecklace(EntryList& list) {
+    const int dash = list.alphabet().rankOf(u'-');
+    const int k = useno;
+    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
+        EntryWord current = Truncate(w, k);
+        const int len = EntryLength(current);
+        EntryWord best = current;
+        if (len > 0) {
+            for (int t = 0; t < k - 1; ++t) {
+                current = RotateLeft(current, len);
+                if (best > current) best = current;
+            }
+            EntryWord mirror = Reverse(best, len);
+            for (int t = 0; t < k; ++t) {
+                mirror = RotateLeft(mirror, len);
+                if (best > mirror) best = mirror;
+            }
+        }
+        return AppendSymbol(best, dash);
+    });
+}
+
+bool Engine::MaskLetters(EntryList& list) {
+    const Alphabet& a = list.alphabet();
+    std::array<int, 10> digitRank{};
+    for (int d = 0; d < 10; ++d)
+        digitRank[static_cast<std::size_t>(d)] = a.rankOf(kDigits[static_cast<std::size_t>(d)]);
+    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
+        std::array<int, 32> digitOf{};  // digit + 1 for each rank seen, 0 when unseen
+        int seen = 0;
+        EntryWord out = 0;
+        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
+            const int r = EntrySymbol(w, pos);
+            if (r == 0) break;
+            int& d = digitOf[static_cast<std::size_t>(r)];
+            if (d == 0) d = ++seen;
+            // An entry holds at most ten different code units.
+            const int digit = std::min(d, 10) - 1;
+            out = WithSymbol(out, pos, digitRank[static_cast<std::size_t>(digit)]);
+        }
+        return out;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Filters
+
+bool Engine::FilterAllLetters(EntryList& list) {
+    const Alphabet& a = list.alphabet();
+    // The different letters of the source string, as the digits 0..k-1 in masked mode.
+    std::u16string distinct;
+    for (char16_t u : letter) {
+        if (distinct.find(u) == std::u16string::npos) distinct.push_back(u);
+    }
+    if (InFukumen)
+        distinct = std::u16string(kDigits.substr(0, std::min<std::size_t>(distinct.size(), 10)));
+    std::uint32_t required = 0;
+    bool impossible = false;
+    for (char16_t u : distinct) {
+        const int r = a.rankOf(u);
+        if (r == 0) {
+            impossible = true;  // no entry can hold a code unit outside the alphabet
+        } else {
+            required |= SymbolBit(r);
+        }
+    }
+    return RunFilter(list, [&](EntryWord w) {
+        if (impossible) return false;
+        std::uint32_t present = 0;
+        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
+            const int r = EntrySymbol(w, pos);
+            if (r == 0) break;
+            present |= SymbolBit(r);
+        }
+        return (present & required) == required;
+    });
+}
+
+bool Engine::FilterNoMatch(EntryList& list) {
+    if (letterno != useno) {
+        list.clear();
+        return false;
+    }
+    const Alphabet& a = list.alphabet();
+    std::array<int, 10> letterRank{};
+    const int n = std::min(letterno, 10);
+    for (int i = 0; i < n; ++i)
+        letterRank[static_cast<std::size_t>(i)] = a.rankOf(letter[static_cast<std::size_t>(i)]);
+    return RunFilter(list, [&](EntryWord w) {
+        for (int i = 0; i < n; ++i) {
+            const int r = EntrySymbol(w, i);
+            if (r != 0 && r == letterRank[static_cast<std::size_t>(i)]) return false;
+        }
+        return true;
+    });
+}
+
+bool Engine::FilterAdjacent(EntryList& list) {
+    return RunFilter(list, [](EntryWord w) {
+        // Every code unit's occurrences form one run: once a run has ended,
+        // its code unit must not come back.
+        std::uint32_t closed = 0;
+        int prev = 0;
+        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
+            const int r = EntrySymbol(w, pos);
+            if (r == 0) break;
+            if (r != prev) {
+                if (closed & SymbolBit(r)) return false;
+                if (prev != 0) closed |= SymbolBit(prev);
+                prev = r;
+            }
+        }
+        return true;
+    });
+}
+
+bool Engine::FilterApart(EntryList& list) {
+    return RunFilter(list, [](EntryWord w) {
+        int prev = 0;
+        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
+            const int r = EntrySymbol(w, pos);
+            if (r == 0) break;
+            if (r == prev) return false;
+            prev = r;
+        }
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Dictionary sort and single-ising
+
+bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
+    const std::size_t n = list.size();
+    // Sorting needs the copy and a second buffer; single-ising the kept list,
+    // the keys with their positions, twice, and one flag per entry.
+    const std::uint64_t need = sortMode ? 2 * n * kEntryBytes : n * (3 * kEntryBytes + 2 * 4 + 1);
+    if (RefusedForMemory(n, need)) return false;
+    BeginWork(sortMode ? kWordProcess : kWordExtract);
+    window_.setProgressMax(static_cast<int>(n));
+    window_.setProgressPosition(0);
+    bool interrupted = false;
+    try {
+        const std::span<const EntryWord> in = list.words();
+        std::vector<EntryWord> keys;
+        keys.reserve(n);
+        // Each entry is taken into the working copy with its own poll; the
+        // ordering itself is done in a few linear passes afterwards.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (CheckAbort()) {
+                interrupted = true;
+                break;
+            }
+            keys.push_back(in[i]);
+            window_.setProgressPosition(static_cast<int>(i));
+        }
+        if (!interrupted) {
+            if (sortMode) {
+                SortEntries(keys);
+            } else {
+                KeepFirstOccurrences(keys);
+            }
+            list = EntryList(list.alphabetPtr(), std::move(keys));
+        }
+    } catch (const std::bad_alloc&) {
+        EndWork();
+        window_.setProgressPosition(0);
+        ReportOutOfMemory();
+        return false;
+    }
+    EndWork();
+    window_.setProgressPosition(0);
+    return !interrupted;
+}
+
+}  // namespace narabio

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Alphabet.h"
+#include "engine/EntryList.h"
+#include "engine/WindowOps.h"
+
+namespace narabio {
+
+// Step words shown in labelP.
+inline constexpr std::u16string_view kWordProcess = u"処理";
+inline constexpr std::u16string_view kWordExtract = u"抽出";
+inline constexpr std::u16string_view kWordDisplay = u"表示";
+// The question of the F1 poll.
+inline constexpr std::u16string_view kAbortQuestion = u"中断します";
+
+// The work list counts its entries in a 32-bit signed integer.
+inline constexpr std::uint64_t kMaxEntries = 2147483647ULL;
+
+// Exact number of entries of a generation: n!/(n-k)! (0 when k > n) or n^k
+// (0 when n is 0). n and k are at most 10, so the value fits easily.
+std::uint64_t PermutationCount(int n, int k, bool withRepetition);
+
+// Digits grouped in threes with ",": 3628800 -> "3,628,800".
+std::u16string GroupedNumber(std::uint64_t n);
+
+// The work state and the operations on the work list. It reaches the window
+// only through WindowOps.
+class Engine {
+  public:
+    explicit Engine(WindowOps& window);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Work state. letter, letterno and useno are written by ReadInput alone.
+    std::u16string letter;
+    int letterno = 0;
+    int useno = 0;
+    EntryList PList;
+    bool InFukumen = false;
+
+    void ReadInput();
+    bool HasSameLetters();
+
+    void BeginWork(std::u16string_view word);
+    void EndWork();
+    bool CheckAbort();
+
+    // Generation; true when it ran to the end. False when the user interrupted
+    // it (the entries made so far stay in PList) or when it was refused before
+    // starting (too many entries, too little memory; PList unchanged).
+    bool MakePermutations(bool withRepetition);
+
+    // Rewrites (in-place form): true when every entry was rewritten; false when
+    // interrupted or refused, the list then holds exactly what it held before.
+    bool MakeCombination(EntryList& list);
+    bool MakeCircular(EntryList& list);
+    bool MakeNecklace(EntryList& list);
+    bool MaskLetters(EntryList& list);
+
+    // Filters (new-list form): true when every entry was tested.
+    bool FilterAllLetters(EntryList& list);
+    bool FilterNoMatch(EntryList& list);
+    bool FilterAdjacent(EntryList& list);
+    bool FilterApart(EntryList& list);
+
+    // Dictionary sort (sortMode true) or single-ising (false).
+    bool SortOrSingle(EntryList& list, bool sortMode);
+
+    WindowOps& window() { return window_; }
+
+  private:
+    template <typename Work>
+    bool RunInPlace(EntryList& list, Work&& work);
+    template <typename Test>
+    bool RunFilter(EntryList& list, Test&& test);
+    // The warning text when bytesNeeded exceed the memory available now, else empty.
+    std::u16string MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded);
+    // Shows that warning and returns true when the memory does not suffice.
+    bool RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded);
+    void ReportOutOfMemory();
+
+    WindowOps& window_;
+};
+
+}  // namespace narabio
