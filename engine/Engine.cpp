@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Memory.h"
 #include "engine/Sorting.h"
 
 namespace narabio {
@@ -184,8 +185,7 @@ struct Generator {
     bool withRepetition;
     int useno;
     std::array<int, 10> rankOfPos{};  // rank of each code unit of letter
-    EntryWord* out;                   // reserved for every entry
-    std::size_t count = 0;
+    std::vector<EntryWord>* out;      // capacity reserved for every entry
     bool interrupted = false;
 
     // rest holds positions into letter, in their order.
@@ -193,7 +193,7 @@ struct Generator {
         if (interrupted) return;
         if (engine.CheckAbort()) interrupted = true;
         if (depth == 0) {
-            out[count++] = prefix;
+            out->push_back(prefix);
             return;
         }
         const int pos = useno - depth;
@@ -202,8 +202,8 @@ struct Generator {
             for (int i = 0; i < restLen; ++i) {
                 if (!interrupted) {
                     if (engine.CheckAbort()) interrupted = true;
-                    out[count++] =
-                        WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]);
+                    out->push_back(
+                        WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]));
                 }
                 if (depth == useno) window.setProgressPosition(i + 1);
             }
@@ -269,15 +269,14 @@ bool Engine::MakePermutations(bool withRepetition) {
             for (EntryWord& w : words) w = EncodeEntry(*alphabet, DecodeEntry(old, w));
         }
         PList.setAlphabet(alphabet);
-        const std::size_t start = words.size();
-        words.resize(start + count);
-        gen.out = words.data() + start;
+        words.reserve(words.size() + count);
+        AdviseLargeBuffer(words.data(), words.capacity() * sizeof(EntryWord));
+        gen.out = &words;
         window_.setProgressMax(n);
         std::array<int, 10> rest{};
         for (int i = 0; i < n; ++i) rest[static_cast<std::size_t>(i)] = i;
         // The count buttons give 1 to 10; nothing is made for anything else.
         if (k >= 1 && k <= 10) gen.Permute(k, 0, rest.data(), n);
-        words.resize(start + gen.count);
     } catch (const std::bad_alloc&) {
         EndWork();
         window_.setProgressPosition(0);
