@@ -539,10 +539,9 @@ bool Engine::FilterAllLetters(EntryList& list) {
 }
 
 bool Engine::FilterNoMatch(EntryList& list) {
-    if (letterno != useno) {
-        list.clear();
-        return false;
-    }
+    // Only a list of full-length permutations can be compared with the source
+    // string. Anything else is refused, and the list is kept as it is.
+    if (letterno != useno) return false;
     const Alphabet& a = list.alphabet();
     std::array<int, 10> letterRank{};
     const int n = std::min(letterno, 10);
