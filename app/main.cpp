@@ -1,0 +1,34 @@
+// Program entry: the application, its title, fonts and translation, and the
+// one window.
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "ui/Fonts.h"
+#include "ui/Pictures.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    // The title of the task-bar entry. No display name is set, so the window
+    // caption is shown exactly as the window gives it.
+    QApplication::setApplicationName(QStringLiteral("ナラビオ3.00"));
+    QApplication::setWindowIcon(narabio::pictures::ProgramIcon());
+
+    narabio::fonts::InstallSubstitutions();
+
+    // Qt's own texts (the edit's context menu and the like) in Japanese.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslator);
+    }
+
+    narabio::TMform form;
+    form.CentreOnScreen();
+    form.show();
+    return QApplication::exec();
+}

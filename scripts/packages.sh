@@ -1,0 +1,50 @@
+# shellcheck shell=bash disable=SC2034
+# Shared by scripts/run and scripts/test: the Debian packages the build needs,
+# and a function that installs the ones that are missing.
+
+# Compiler, build tools, Qt 6 and the fonts the window uses.
+NARABIO_BUILD_PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+    libgtest-dev googletest
+    fonts-ipafont-gothic fonts-liberation
+    libcanberra0
+    dpkg-dev
+)
+
+# What the tests need on top: a virtual X server and the tools that drive
+# the real window and read its clipboard (libx11-dev: the test's close helper).
+NARABIO_TEST_PACKAGES=(
+    xvfb xauth xdotool xclip x11-utils libx11-dev
+)
+
+# narabio_install_packages PACKAGE...
+# Installs those of the given packages that dpkg does not report as installed.
+# Runs apt-get update first, and only when something is missing.
+narabio_install_packages() {
+    local missing=() pkg status
+    for pkg in "$@"; do
+        status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+        if [[ "$status" != "installed" ]]; then
+            missing+=("$pkg")
+        fi
+    done
+    if ((${#missing[@]} == 0)); then
+        echo "== All required Debian packages are installed."
+        return 0
+    fi
+
+    local sudo=()
+    if ((EUID != 0)); then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "error: these packages are missing and sudo is not available: ${missing[*]}" >&2
+            echo "       install them as root: apt-get install ${missing[*]}" >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    echo "== Installing missing Debian packages: ${missing[*]}"
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y \
+        "${missing[@]}"
+}

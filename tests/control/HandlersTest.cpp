@@ -1,0 +1,300 @@
+// The twelve command handlers: preconditions, work-steps texts, interrupted
+// and refused steps, empty lists.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeWindow.h"
+
+namespace narabio::control_test {
+namespace {
+
+struct StepsCase {
+    const char* name;
+    Control button;
+    std::u16string_view steps;
+};
+
+class WorkSteps : public ::testing::TestWithParam<StepsCase> {};
+
+TEST_P(WorkSteps, ShownWhileTheCommandRuns) {
+    const StepsCase& c = GetParam();
+    Session s;
+    const bool generation = c.button == Control::sbPM || c.button == Control::sbPM2;
+    if (!generation) s.click(Control::sbPM);
+    s.window.workStepsSet.clear();
+    s.window.calls.clear();
+    s.click(c.button);
+    EXPECT_EQ(s.window.workStepsSet, (std::vector<std::u16string>{std::u16string(c.steps), u""}));
+    // The text is up before the operation starts and stays through the display.
+    ASSERT_FALSE(s.window.calls.empty());
+    EXPECT_EQ(s.window.calls.front(), (Record{Call::WorkSteps, 0, std::u16string(c.steps)}));
+    EXPECT_EQ(s.window.calls.back(), (Record{Call::WorkSteps, 0, u""}));
+    EXPECT_EQ(s.window.history.back(),
+              HistoryLine(c.button, FormatCount(s.engine.PList.size(), u",")));
+    EXPECT_EQ(s.listPt(), generation ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkSteps,
+                         ::testing::Values(StepsCase{"PM", Control::sbPM, kStepsProcess},
+                                           StepsCase{"PM2", Control::sbPM2, kStepsProcess},
+                                           StepsCase{"com", Control::sbcom, kStepsProcess},
+                                           StepsCase{"Cir", Control::sbCir, kStepsProcess},
+                                           StepsCase{"Juz", Control::sbJuz, kStepsProcess},
+                                           StepsCase{"Fuk", Control::sbFuk, kStepsProcess},
+                                           StepsCase{"DIC", Control::sbDIC, kStepsProcess},
+                                           StepsCase{"One", Control::sbOne, kStepsExtract},
+                                           StepsCase{"All", Control::sbAll, kStepsExtract},
+                                           StepsCase{"Non", Control::sbNon, kStepsExtract},
+                                           StepsCase{"Adj", Control::sbAdj, kStepsExtract},
+                                           StepsCase{"awy", Control::sbawy, kStepsExtract}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Handlers, StepTextsAreSevenCodeUnits) {
+    EXPECT_EQ(kStepsProcess, u"\u51E6\u7406 \u2192 \u8868\u793A");
+    EXPECT_EQ(kStepsExtract, u"\u62BD\u51FA \u2192 \u8868\u793A");
+}
+
+// A filter that leaves nothing: from then on only the dictionary sort does
+// anything, and it records a step of 0 entries per click.
+TEST(Handlers, EmptiedListLeavesOnlyTheSort) {
+    Session s;
+    s.generate(u"A", 1, false);
+    ASSERT_EQ(s.list(), std::vector<std::u16string>{u"A"});
+    s.click(Control::sbNon);
+    ASSERT_EQ(s.listPt(), 1);
+    EXPECT_EQ(s.window.history[1], HistoryLine(Control::sbNon, u"      0"));
+    EXPECT_EQ(s.window.resultsLines, 0);
+    EXPECT_TRUE(s.window.warnings.empty());
+    EXPECT_EQ(s.buttons(), AllOpen());
+
+    for (Control c : kOperationButtons) {
+        if (c == Control::sbDIC) continue;
+        s.window.workStepsSet.clear();
+        const std::int64_t polls = s.window.polls;
+        s.click(c);
+        EXPECT_EQ(s.listPt(), 1) << Utf8(CaptionOf(c));
+        EXPECT_TRUE(s.window.workStepsSet.empty()) << Utf8(CaptionOf(c));
+        EXPECT_EQ(s.window.polls, polls);
+        EXPECT_EQ(s.buttons(), AllOpen());
+    }
+    s.click(Control::sbDIC);
+    s.click(Control::sbDIC);
+    EXPECT_EQ(s.listPt(), 3);
+    EXPECT_EQ(
+        s.window.history,
+        (std::vector<std::u16string>{
+            HistoryLine(Control::sbPM, u"      1"), HistoryLine(Control::sbNon, u"      0"),
+            HistoryLine(Control::sbDIC, u"      0"), HistoryLine(Control::sbDIC, u"      0")}));
+    EXPECT_TRUE(s.engine.PList.empty());
+    s.click(Control::sbUndo);
+    s.click(Control::sbUndo);
+    s.click(Control::sbUndo);
+    EXPECT_EQ(s.list(), std::vector<std::u16string>{u"A"});
+    EXPECT_EQ(s.window.resultsLines, 1);
+}
+
+TEST(Handlers, RepetitionOfAnEmptySource) {
+    Session s;
+    s.type(u"");
+    s.clickCount(3);
+    ASSERT_TRUE(s.window.reachable(Control::sbPM2));
+    ASSERT_FALSE(s.window.reachable(Control::sbPM));
+    s.click(Control::sbPM2);
+    ASSERT_EQ(s.listPt(), 0);
+    EXPECT_TRUE(s.engine.PList.empty());
+    EXPECT_EQ(s.window.history[0], HistoryLine(Control::sbPM2, u"      0"));
+    EXPECT_FALSE(s.window.enabled[Control::sbPM]);
+    EXPECT_FALSE(s.window.enabled[Control::sbNon]);
+    EXPECT_TRUE(s.window.down[Control::sbPM2]);
+    for (Control c : kOperationButtons) {
+        if (c != Control::sbDIC && s.window.reachable(c)) s.click(c);
+    }
+    EXPECT_EQ(s.listPt(), 0);
+    s.click(Control::sbDIC);
+    EXPECT_EQ(s.listPt(), 1);
+    EXPECT_EQ(s.window.history[1], HistoryLine(Control::sbDIC, u"      0"));
+}
+
+// A step interrupted with F1 and OK: everything as before the click.
+struct InterruptCase {
+    const char* name;
+    Control button;
+    int atPoll;
+};
+
+class InterruptedStep : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(InterruptedStep, ChangesNothing) {
+    const InterruptCase& c = GetParam();
+    Session s;
+    s.generate(u"ABCD", 4, false);
+    s.click(Control::sbawy);
+    const EntryList before = s.engine.PList;
+    const EntryList shown = s.window.results;
+    const std::vector<std::u16string> history = s.window.history;
+    const Tbuttonstate buttons = s.buttons();
+
+    s.window.pressF1AtPoll(c.atPoll);
+    s.window.answers = {true};
+    s.window.workStepsSet.clear();
+    s.click(c.button);
+    EXPECT_EQ(s.window.questions.size(), 1u);
+    EXPECT_EQ(s.listPt(), 1);
+    EXPECT_EQ(s.window.history, history);
+    EXPECT_EQ(s.buttons(), buttons);
+    EXPECT_EQ(s.engine.PList.entries(), before.entries());
+    EXPECT_TRUE(s.window.results.sharesStorageWith(shown));
+    EXPECT_EQ(s.window.resultsLines, 24);
+    EXPECT_FALSE(s.engine.InFukumen);
+    EXPECT_EQ(s.window.workStepsSet.size(), 2u);
+    EXPECT_TRUE(s.window.workSteps.empty());
+    EXPECT_TRUE(s.window.idle());
+    EXPECT_EQ(s.window.progressPos, 0);
+    EXPECT_TRUE(s.window.warnings.empty());
+
+    // The same step runs to the end when the question is answered Cancel.
+    s.window.pressF1AtPoll(c.atPoll);
+    s.window.answers = {false};
+    s.click(c.button);
+    EXPECT_EQ(s.window.questions.size(), 2u);
+    EXPECT_EQ(s.listPt(), 2);
+    EXPECT_EQ(s.window.history.back(),
+              HistoryLine(c.button, FormatCount(s.engine.PList.size(), u",")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptedStep,
+                         ::testing::Values(InterruptCase{"MaskFirstPoll", Control::sbFuk, 1},
+                                           InterruptCase{"MaskMidway", Control::sbFuk, 13},
+                                           InterruptCase{"CombinationLast", Control::sbcom, 24},
+                                           InterruptCase{"Circular", Control::sbCir, 5},
+                                           InterruptCase{"Necklace", Control::sbJuz, 7},
+                                           InterruptCase{"Sort", Control::sbDIC, 3},
+                                           InterruptCase{"Single", Control::sbOne, 20},
+                                           InterruptCase{"AllLetters", Control::sbAll, 2},
+                                           InterruptCase{"NoMatch", Control::sbNon, 10},
+                                           InterruptCase{"Adjacent", Control::sbAdj, 24},
+                                           InterruptCase{"Apart", Control::sbawy, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct GenerationInterruptCase {
+    const char* name;
+    Control button;
+    int atPoll;
+};
+
+class InterruptedGeneration : public ::testing::TestWithParam<GenerationInterruptCase> {};
+
+TEST_P(InterruptedGeneration, ResetsTheWindow) {
+    const GenerationInterruptCase& c = GetParam();
+    Session s;
+    s.type(u"ABC");
+    s.clickCount(3);
+    const auto colours = s.window.countColour;
+    s.window.pressF1AtPoll(c.atPoll);
+    s.window.answers = {true};
+    s.window.workStepsSet.clear();
+    s.click(c.button);
+    EXPECT_EQ(s.window.questions.size(), 1u);
+    EXPECT_EQ(s.listPt(), -1);
+    EXPECT_TRUE(s.engine.PList.empty());
+    EXPECT_EQ(s.window.resultsLines, 0);
+    EXPECT_TRUE(s.window.history.empty());
+    EXPECT_TRUE(s.window.enabled[Control::Panel7]);
+    EXPECT_FALSE(s.window.down[c.button]);
+    EXPECT_TRUE(s.window.enabled[Control::sbPM]);
+    EXPECT_TRUE(s.window.enabled[Control::sbPM2]);
+    EXPECT_EQ(s.buttons(), Tbuttonstate{});
+    EXPECT_FALSE(s.window.enabled[Control::sbUndo]);
+    EXPECT_EQ(s.window.countColour, colours);
+    EXPECT_EQ(s.window.workStepsSet.back(), u"");
+    EXPECT_TRUE(s.window.idle());
+
+    // The next generation runs normally.
+    s.click(c.button);
+    EXPECT_EQ(s.listPt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptedGeneration,
+    ::testing::Values(GenerationInterruptCase{"PermutationsFirstPoll", Control::sbPM, 1},
+                      GenerationInterruptCase{"PermutationsMidway", Control::sbPM, 9},
+                      GenerationInterruptCase{"RepetitionMidway", Control::sbPM2, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Handlers, F1PressedWhileIdleAsksAtTheFirstPoll) {
+    Session s;
+    s.click(Control::sbPM);
+    s.window.latched = true;
+    s.window.answers = {true};
+    s.click(Control::sbOne);
+    EXPECT_EQ(s.window.questions.size(), 1u);
+    EXPECT_EQ(s.listPt(), 0);
+}
+
+// A generation the engine refuses (too little memory) is reported by the
+// engine and leaves the input phase as it was.
+TEST(Handlers, RefusedGenerationStaysInTheInputPhase) {
+    Session s;
+    s.window.memory = 64;
+    s.type(u"ABCDEFGH");
+    s.clickCount(8);
+    s.click(Control::sbPM);
+    EXPECT_EQ(s.window.warnings.size(), 1u);
+    EXPECT_EQ(s.listPt(), -1);
+    EXPECT_TRUE(s.engine.PList.empty());
+    EXPECT_TRUE(s.window.history.empty());
+    EXPECT_TRUE(s.window.enabled[Control::Panel7]);
+    EXPECT_FALSE(s.window.down[Control::sbPM]);
+    EXPECT_TRUE(s.window.enabled[Control::sbPM]);
+    EXPECT_TRUE(s.window.workSteps.empty());
+    EXPECT_TRUE(s.window.idle());
+}
+
+TEST(Handlers, RefusedOperationRecordsNothing) {
+    Session s;
+    s.click(Control::sbPM);
+    s.window.memory = 16;
+    s.click(Control::sbDIC);
+    EXPECT_EQ(s.window.warnings.size(), 1u);
+    EXPECT_EQ(s.listPt(), 0);
+    EXPECT_EQ(s.window.history.size(), 1u);
+    EXPECT_EQ(s.engine.PList.size(), 24u);
+    EXPECT_EQ(s.window.resultsLines, 24);
+    EXPECT_TRUE(s.window.workSteps.empty());
+}
+
+TEST(Handlers, MaskingTurnsMaskedModeOnBeforeTheDisplay) {
+    Session s;
+    s.click(Control::sbPM);
+    s.window.calls.clear();
+    s.click(Control::sbFuk);
+    // The display sets the colour once: already red.
+    std::vector<Record> colours;
+    for (const Record& r : s.window.calls) {
+        if (r.call == Call::ResultsColor) colours.push_back(r);
+    }
+    EXPECT_EQ(colours, (std::vector<Record>{Record{Call::ResultsColor, 1, u""}}));
+    // The snapshot records the buttons with the masking step's disables.
+    EXPECT_EQ(*s.commands.BtnList[1], Open({Control::sbcom, Control::sbDIC, Control::sbOne,
+                                            Control::sbAll, Control::sbAdj, Control::sbawy}));
+}
+
+TEST(Handlers, CircularThenSingleKeepsTheDisables) {
+    Session s;
+    s.click(Control::sbPM);
+    s.click(Control::sbCir);
+    s.click(Control::sbOne);
+    EXPECT_EQ(s.listPt(), 2);
+    EXPECT_FALSE(s.window.enabled[Control::sbCir]);
+    EXPECT_FALSE(s.window.enabled[Control::sbFuk]);
+    EXPECT_FALSE(s.window.enabled[Control::sbNon]);
+    // ABCD, count 4: six circular arrangements.
+    EXPECT_EQ(s.engine.PList.size(), 6u);
+    EXPECT_EQ(s.window.history[2], HistoryLine(Control::sbOne, u"      6"));
+}
+
+}  // namespace
+}  // namespace narabio::control_test

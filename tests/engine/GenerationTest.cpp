@@ -1,0 +1,138 @@
+// Generation: the entries and their order, progress, polls per node.
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace narabio::testing {
+namespace {
+
+struct GenCase {
+    const char* name;
+    std::u16string source;
+    int count;
+    bool rep;
+    Strings expected;
+};
+
+void PrintTo(const GenCase& c, std::ostream* os) { *os << c.name; }
+
+class Generation : public ::testing::TestWithParam<GenCase> {};
+
+TEST_P(Generation, ListsEveryArrangementInPositionOrder) {
+    const GenCase& c = GetParam();
+    FakeWindow fw;
+    fw.source = c.source;
+    fw.downButton = c.count;
+    Engine e(fw);
+    EXPECT_TRUE(e.MakePermutations(c.rep));
+    EXPECT_EQ(e.PList.entries(), c.expected) << Show(e.PList.entries());
+    EXPECT_EQ(fw.count(Ev::ClearResults), 1);
+    EXPECT_TRUE(fw.idle());
+    EXPECT_EQ(fw.progressPos, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Generation,
+    ::testing::Values(
+        GenCase{"ABC2", u"ABC", 2, false, {u"AB", u"AC", u"BA", u"BC", u"CA", u"CB"}},
+        GenCase{"ABC2Rep",
+                u"ABC",
+                2,
+                true,
+                {u"AA", u"AB", u"AC", u"BA", u"BB", u"BC", u"CA", u"CB", u"CC"}},
+        GenCase{"CAB2", u"CAB", 2, false, {u"CA", u"CB", u"AC", u"AB", u"BC", u"BA"}},
+        GenCase{"CAB3", u"CAB", 3, false, {u"CAB", u"CBA", u"ACB", u"ABC", u"BCA", u"BAC"}},
+        GenCase{
+            "AAB3Duplicates", u"AAB", 3, false, {u"AAB", u"ABA", u"AAB", u"ABA", u"BAA", u"BAA"}},
+        GenCase{"AAB2Duplicates", u"AAB", 2, false, {u"AA", u"AB", u"AA", u"AB", u"BA", u"BA"}},
+        GenCase{"CountOne", u"DBCA", 1, false, {u"D", u"B", u"C", u"A"}},
+        GenCase{"CountOneRep", u"DBCA", 1, true, {u"D", u"B", u"C", u"A"}},
+        GenCase{"EmptyRep", u"", 3, true, {}}, GenCase{"CountAboveLetters", u"AB", 3, false, {}},
+        GenCase{
+            "SurrogatePairIsTwoLetters", u"\U0001F600", 2, false, {u"\U0001F600", u"\xDE00\xD83D"}},
+        GenCase{"CutToTenFirst",
+                u"ABCDEFGHIJXYZ",
+                1,
+                false,
+                {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Generation, StartStateGivesDictionaryOrder) {
+    for (bool rep : {false, true}) {
+        FakeWindow fw;
+        Engine e(fw);
+        ASSERT_TRUE(e.MakePermutations(rep));
+        const Strings v = e.PList.entries();
+        ASSERT_EQ(v.size(), rep ? 256u : 24u);
+        EXPECT_EQ(v.front(), rep ? u"AAAA" : u"ABCD");
+        EXPECT_EQ(v.back(), rep ? u"DDDD" : u"DCBA");
+        EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+        EXPECT_EQ(std::adjacent_find(v.begin(), v.end()), v.end());
+    }
+}
+
+TEST(Generation, CountNMinusOneGivesAsManyEntriesAsN) {
+    FakeWindow a, b;
+    a.recordLog = b.recordLog = false;
+    a.source = b.source = u"ABCDE";
+    a.downButton = 5;
+    b.downButton = 4;
+    Engine ea(a), eb(b);
+    ASSERT_TRUE(ea.MakePermutations(false));
+    ASSERT_TRUE(eb.MakePermutations(false));
+    ASSERT_EQ(ea.PList.size(), 120u);
+    ASSERT_EQ(eb.PList.size(), 120u);
+    for (std::size_t i = 0; i < 120; ++i)
+        EXPECT_EQ(eb.PList.entry(i), ea.PList.entry(i).substr(0, 4));
+}
+
+TEST(Generation, ProgressMovesPerFirstLetterThenReturnsToZero) {
+    FakeWindow fw;
+    Engine e(fw);
+    ASSERT_TRUE(e.MakePermutations(false));
+    EXPECT_EQ(fw.positions(), (std::vector<int>{1, 2, 3, 4, 0}));
+    ASSERT_FALSE(fw.maxima().empty());
+    EXPECT_EQ(fw.maxima().back(), 4);
+    // Polls between the moves: the subtree under each first letter has
+    // 1 + 3 + 6 + 6 nodes, the root one more.
+    std::vector<int> pollsBefore;
+    int polls = 0;
+    for (const Event& ev : fw.log) {
+        if (ev.kind == Ev::Poll) ++polls;
+        if (ev.kind == Ev::ProgressPos) pollsBefore.push_back(polls);
+    }
+    EXPECT_EQ(pollsBefore, (std::vector<int>{17, 33, 49, 65, 65}));
+}
+
+TEST(Generation, OnePollPerNodeOfThePrefixTree) {
+    struct Case {
+        std::u16string letter;
+        int count;
+        bool rep;
+        std::int64_t polls;
+    };
+    const Case cases[] = {
+        {u"ABCDEFGHIJ", 10, false, 9864101},  // 3,628,800 entries
+        {u"ABCDEFGH", 8, false, 109601},
+        {u"ABCDE", 5, true, 1 + 5 + 25 + 125 + 625 + 3125},
+        {u"", 4, true, 1},
+        {u"AB", 3, false, 1 + 2 + 2},
+    };
+    for (const Case& c : cases) {
+        FakeWindow fw;
+        fw.recordLog = false;
+        fw.source = c.letter;
+        fw.downButton = c.count;
+        Engine e(fw);
+        ASSERT_TRUE(e.MakePermutations(c.rep));
+        EXPECT_EQ(fw.polls, c.polls) << Utf8(c.letter) << " " << c.count;
+        EXPECT_EQ(e.PList.size(),
+                  PermutationCount(static_cast<int>(c.letter.size()), c.count, c.rep));
+    }
+}
+
+}  // namespace
+}  // namespace narabio::testing

@@ -1,0 +1,699 @@
+// Tests of the window's building blocks: the results panel, the speed button
+// and the pictures.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <memory>
+
+#include "ui/Pictures.h"
+#include "ui/ResultsView.h"
+#include "ui/SpeedButton.h"
+
+using narabio::EntryList;
+using narabio::ResultsView;
+using narabio::SpeedButton;
+using Pos = ResultsView::Position;
+
+Q_DECLARE_METATYPE(Pos)
+
+namespace {
+
+std::shared_ptr<const narabio::Alphabet> Letters(const char16_t* s) {
+    return std::make_shared<const narabio::Alphabet>(s);
+}
+
+EntryList Small() {
+    return EntryList::FromStrings(Letters(u"ABC"), {u"ABC", u"ACB", u"BAC", u"BCA"});
+}
+
+// 3,628,800 entries of ten letters: entry i spells i in decimal with A for 0,
+// B for 1 and so on ("AAADGCIHJJ" last). Built once without the engine; copies
+// share it.
+const EntryList& Big() {
+    static const EntryList list = [] {
+        auto alphabet = Letters(u"ABCDEFGHIJ");
+        int rank[10];
+        for (int d = 0; d < 10; ++d) rank[d] = alphabet->rankOf(char16_t(u'A' + d));
+        EntryList l(alphabet);
+        constexpr std::size_t n = 3628800;
+        l.reserve(n);
+        int digits[10] = {};
+        for (std::size_t i = 0; i < n; ++i) {
+            narabio::EntryWord w = 0;
+            for (int pos = 0; pos < 10; ++pos) w = narabio::WithSymbol(w, pos, rank[digits[pos]]);
+            l.append(w);
+            for (int pos = 9; pos >= 0 && ++digits[pos] == 10; --pos) digits[pos] = 0;
+        }
+        return l;
+    }();
+    return list;
+}
+
+QPoint At(const ResultsView& view, Pos p) {
+    // The left edge of the character cell, a little inside it.
+    const QRect r = view.characterRect(p);
+    return {r.left() + 1, r.center().y()};
+}
+
+struct ShownView {
+    ResultsView view;
+    ShownView() {
+        QFont f(QStringLiteral("Courier New"));
+        f.setPixelSize(21);
+        f.setBold(true);
+        view.setFont(f);
+        view.resize(258, 300);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+    }
+};
+
+}  // namespace
+
+class WidgetsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    // ResultsView
+    void linesFromTheList();
+    void setListSharesTheList();
+    void setListResetsSelectionAndScroll();
+    void dragSelectsAcrossLines();
+    void shiftClickExtends();
+    void keyboardSelection_data();
+    void keyboardSelection();
+    void selectAllAndCopyKeys();
+    void bigListScrollsToTheEnd();
+    void bigListPaints();
+    void accessibleText();
+    void accessibleTextUnevenLines();
+    void panelFlags();
+
+    // SpeedButton
+    void speedButtonGroups_data();
+    void speedButtonGroups();
+    void speedButtonStateBeforeClicked();
+    void speedButtonSetCheckedReleasesSiblings();
+    void speedButtonNeverTakesFocus();
+
+    // Pictures
+    void pictureSizesAndTransparency();
+    void glyphColours();
+    void arrowColours();
+    void programIcon();
+
+    void composition();
+};
+
+// --- ResultsView ------------------------------------------------------------
+
+void WidgetsTest::linesFromTheList() {
+    ResultsView view;
+    QCOMPARE(view.lineCount(), 0);
+    view.setList(Small());
+    QCOMPARE(view.lineCount(), 4);
+    QCOMPARE(view.lineText(0), QStringLiteral("ABC"));
+    QCOMPARE(view.lineText(3), QStringLiteral("BCA"));
+    QCOMPARE(view.lineText(4), QString());
+    QCOMPARE(view.lineText(-1), QString());
+    view.clear();
+    QCOMPARE(view.lineCount(), 0);
+    QVERIFY(!view.hasSelection());
+    QCOMPARE(view.selectedText(), QString());
+}
+
+void WidgetsTest::setListSharesTheList() {
+    const EntryList list = Big();
+    ResultsView view;
+    view.setList(list);
+    QVERIFY(view.list().sharesStorageWith(list));
+    QCOMPARE(view.lineCount(), 3628800);
+    // A later change of the caller's list does not reach the panel.
+    EntryList mine = list;
+    view.setList(mine);
+    mine.append(0);
+    QCOMPARE(view.lineCount(), 3628800);
+    QVERIFY(view.list().sharesStorageWith(list));
+    QVERIFY(!view.list().sharesStorageWith(mine));
+}
+
+void WidgetsTest::setListResetsSelectionAndScroll() {
+    ShownView s;
+    s.view.setList(Big());
+    s.view.scrollToLine(1000);
+    s.view.selectAll();
+    QSignalSpy spy(&s.view, &ResultsView::selectionChanged);
+    s.view.setList(Small());
+    QVERIFY(!s.view.hasSelection());
+    QCOMPARE(s.view.topLine(), 0);
+    QCOMPARE(s.view.verticalScrollBar()->value(), 0);
+    QCOMPARE(spy.count(), 1);
+}
+
+void WidgetsTest::dragSelectsAcrossLines() {
+    ShownView s;
+    s.view.setList(Small());
+    QWidget* vp = s.view.viewport();
+    QSignalSpy spy(&s.view, &ResultsView::selectionChanged);
+    QTest::mousePress(vp, Qt::LeftButton, {}, At(s.view, {0, 1}));
+    QTest::mouseMove(vp, At(s.view, {2, 2}));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, At(s.view, {2, 2}));
+    QCOMPARE(s.view.selectedText(), QStringLiteral("BC\r\nACB\r\nBA"));
+    QCOMPARE(s.view.selectedTextLength(), quint64(s.view.selectedText().size()));
+    QVERIFY(spy.count() >= 1);
+    QVERIFY(s.view.hasFocus());
+
+    // Dragging upwards selects the same way round.
+    QTest::mousePress(vp, Qt::LeftButton, {}, At(s.view, {3, 1}));
+    QTest::mouseMove(vp, At(s.view, {1, 0}));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, At(s.view, {1, 0}));
+    QCOMPARE(s.view.selectedText(), QStringLiteral("ACB\r\nBAC\r\nB"));
+
+    // A plain click drops the selection.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, At(s.view, {2, 1}));
+    QVERIFY(!s.view.hasSelection());
+    QCOMPARE(s.view.caretPosition(), (Pos{2, 1}));
+}
+
+void WidgetsTest::shiftClickExtends() {
+    ShownView s;
+    s.view.setList(Small());
+    QWidget* vp = s.view.viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, At(s.view, {0, 1}));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, At(s.view, {1, 2}));
+    QCOMPARE(s.view.selectedText(), QStringLiteral("BC\r\nAC"));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, At(s.view, {0, 0}));
+    QCOMPARE(s.view.selectedText(), QStringLiteral("A"));
+    // Double click takes the whole entry.
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, At(s.view, {3, 1}));
+    QCOMPARE(s.view.selectedText(), QStringLiteral("BCA"));
+}
+
+void WidgetsTest::keyboardSelection_data() {
+    QTest::addColumn<Pos>("start");
+    QTest::addColumn<QList<int>>("keys");  // each with Shift held
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<Pos>("caret");
+
+    QTest::newRow("right within a line")
+        << Pos{0, 0} << QList<int>{Qt::Key_Right, Qt::Key_Right} << "AB" << Pos{0, 2};
+    QTest::newRow("right over a line break")
+        << Pos{0, 2} << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << "C\r\nA"
+        << Pos{1, 1};
+    QTest::newRow("left over a line break")
+        << Pos{1, 1} << QList<int>{Qt::Key_Left, Qt::Key_Left} << "\r\nA" << Pos{0, 3};
+    QTest::newRow("down keeps the column")
+        << Pos{0, 1} << QList<int>{Qt::Key_Down, Qt::Key_Down} << "BC\r\nACB\r\nB" << Pos{2, 1};
+    QTest::newRow("up from the last line")
+        << Pos{3, 2} << QList<int>{Qt::Key_Up} << "C\r\nBC" << Pos{2, 2};
+    QTest::newRow("end") << Pos{1, 1} << QList<int>{Qt::Key_End} << "CB" << Pos{1, 3};
+    QTest::newRow("home") << Pos{1, 2} << QList<int>{Qt::Key_Home} << "AC" << Pos{1, 0};
+    QTest::newRow("up at the top stays") << Pos{0, 1} << QList<int>{Qt::Key_Up} << "" << Pos{0, 1};
+    QTest::newRow("right at the end stays")
+        << Pos{3, 3} << QList<int>{Qt::Key_Right} << "" << Pos{3, 3};
+    QTest::newRow("page down to the last line")
+        << Pos{0, 3} << QList<int>{Qt::Key_PageDown} << "\r\nACB\r\nBAC\r\nBCA" << Pos{3, 3};
+}
+
+void WidgetsTest::keyboardSelection() {
+    QFETCH(Pos, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, expected);
+    QFETCH(Pos, caret);
+    ShownView s;
+    s.view.setList(Small());
+    s.view.setFocus();
+    s.view.setSelection(start, start);
+    for (int key : keys) QTest::keyClick(&s.view, Qt::Key(key), Qt::ShiftModifier);
+    QCOMPARE(s.view.selectedText(), expected);
+    QCOMPARE(s.view.selectedTextLength(), quint64(expected.size()));
+    QCOMPARE(s.view.caretPosition(), caret);
+    QCOMPARE(s.view.anchorPosition(), start);
+    // Without Shift the caret moves and the selection goes.
+    QTest::keyClick(&s.view, Qt::Key_Home);
+    QVERIFY(!s.view.hasSelection());
+}
+
+void WidgetsTest::selectAllAndCopyKeys() {
+    ShownView s;
+    s.view.setList(Small());
+    s.view.setFocus();
+    QSignalSpy copies(&s.view, &ResultsView::copyRequested);
+    QSignalSpy selections(&s.view, &ResultsView::selectionChanged);
+    QTest::keyClick(&s.view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(s.view.selectedText(), QStringLiteral("ABC\r\nACB\r\nBAC\r\nBCA"));
+    QCOMPARE(s.view.selectedTextLength(), quint64(s.view.selectedText().size()));
+    QCOMPARE(selections.count(), 1);
+    QCOMPARE(copies.count(), 0);
+    QTest::keyClick(&s.view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(copies.count(), 1);
+    QTest::keyClick(&s.view, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(copies.count(), 2);
+    // Copying changes nothing.
+    QVERIFY(s.view.hasSelection());
+    QCOMPARE(selections.count(), 1);
+}
+
+void WidgetsTest::bigListScrollsToTheEnd() {
+    ShownView s;
+    const EntryList list = Big();
+    s.view.setList(list);
+    s.view.setFocus();
+    const qint64 n = s.view.lineCount();
+    QCOMPARE(s.view.lineText(n - 1), QStringLiteral("AAADGCIHJJ"));
+
+    QTest::keyClick(&s.view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(s.view.caretPosition(), (Pos{n - 1, 10}));
+    QCOMPARE(s.view.topLine(), n - s.view.linesPerPage());
+    QScrollBar* bar = s.view.verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(qint64(bar->maximum()), n - s.view.linesPerPage());
+
+    // The scroll bar counts lines.
+    bar->setValue(1234567);
+    QCOMPARE(s.view.topLine(), 1234567);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(s.view.topLine(), 1234568);
+    QTest::keyClick(&s.view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(s.view.topLine(), 0);
+    QCOMPARE(bar->value(), 0);
+    // The bar back to where it was before the caret moved the view.
+    bar->setValue(1234568);
+    QCOMPARE(s.view.topLine(), 1234568);
+
+    // The mouse wheel scrolls by lines.
+    const qint64 before = s.view.topLine();
+    const QPointF inside(20, 20);
+    QWheelEvent wheel(inside, s.view.viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s.view.viewport(), &wheel);
+    QCOMPARE(s.view.topLine(), before + QApplication::wheelScrollLines());
+
+    // The caret moving down past the last whole line scrolls one line.
+    QTest::keyClick(&s.view, Qt::Key_Home, Qt::ControlModifier);
+    for (qint64 i = 0; i < s.view.linesPerPage(); ++i) QTest::keyClick(&s.view, Qt::Key_Down);
+    QCOMPARE(s.view.topLine(), 1);
+    QCOMPARE(s.view.caretPosition().line, s.view.linesPerPage());
+
+    // Selecting everything of a big list: the length without building the text.
+    s.view.selectAll();
+    QCOMPARE(s.view.selectedTextLength(), list.textFormLength() - 2);
+    s.view.setSelection({n - 2, 8}, {n - 1, 3});
+    QCOMPARE(s.view.selectedText(), QStringLiteral("JI\r\nAAA"));
+}
+
+void WidgetsTest::bigListPaints() {
+    ShownView s;
+    s.view.setList(Big());
+    s.view.scrollToLine(s.view.lineCount() - 3);
+    s.view.selectAll();
+    QImage image(s.view.size(), QImage::Format_RGB32);
+    image.fill(Qt::green);
+    s.view.render(&image);
+    // Something other than the background was drawn.
+    const QRgb base = s.view.palette().color(QPalette::Base).rgb();
+    bool drawn = false;
+    for (int y = 0; y < image.height() && !drawn; ++y) {
+        for (int x = 0; x < image.width() / 2 && !drawn; ++x) drawn = image.pixel(x, y) != base;
+    }
+    QVERIFY(drawn);
+}
+
+void WidgetsTest::accessibleText() {
+    ShownView s;
+    s.view.setList(Small());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&s.view);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QVERIFY(iface->state().readOnly);
+    QVERIFY(iface->state().multiLine);
+    QAccessibleTextInterface* text = iface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 15);
+    QCOMPARE(text->text(0, 15), QStringLiteral("ABC\nACB\nBAC\nBCA"));
+    QCOMPARE(text->text(5, 9), QStringLiteral("CB\nB"));
+    QCOMPARE(text->text(12, -1), QStringLiteral("BCA"));
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text->textAtOffset(5, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("ACB\n"));
+    QCOMPARE(start, 4);
+    QCOMPARE(end, 8);
+    QCOMPARE(text->textAfterOffset(5, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("BAC\n"));
+    QCOMPARE(text->textAtOffset(13, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("BCA"));
+    QCOMPARE(text->textAtOffset(13, QAccessible::CharBoundary, &start, &end), QStringLiteral("C"));
+
+    // The selection both ways.
+    text->setSelection(0, 2, 9);
+    QCOMPARE(s.view.selectedText(), QStringLiteral("C\r\nACB\r\nB"));
+    s.view.setSelection({3, 1}, {1, 0});
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 4);
+    QCOMPARE(end, 13);
+    QCOMPARE(text->cursorPosition(), 4);
+
+    s.view.clear();
+    QCOMPARE(text->characterCount(), 0);
+    QCOMPARE(text->text(0, -1), QString());
+}
+
+void WidgetsTest::accessibleTextUnevenLines() {
+    ResultsView view;
+    view.setList(EntryList::FromStrings(Letters(u"ABCDEF"), {u"A", u"BC", u"", u"DEF"}));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    QCOMPARE(text->characterCount(), 9);
+    QCOMPARE(text->text(0, 9), QStringLiteral("A\nBC\n\nDEF"));
+    QCOMPARE(text->text(3, 7), QStringLiteral("C\n\nD"));
+    text->setSelection(0, 1, 7);
+    QCOMPARE(view.selectedText(), QStringLiteral("\r\nBC\r\n\r\nD"));
+    QCOMPARE(view.selectedTextLength(), quint64(view.selectedText().size()));
+}
+
+void WidgetsTest::panelFlags() {
+    ResultsView view;
+    QCOMPARE(view.focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(view.contextMenuPolicy(), Qt::CustomContextMenu);
+    view.setTextColor(QColor(255, 0, 0));
+    QCOMPARE(view.textColor(), QColor(255, 0, 0));
+
+    // A right click asks for the popup menu and keeps the selection.
+    view.resize(200, 200);
+    view.show();
+    view.setList(Small());
+    view.selectAll();
+    QSignalSpy menu(&view, &QWidget::customContextMenuRequested);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            view.viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(view.viewport(), &event);
+    QCOMPARE(menu.count(), 1);
+    QVERIFY(view.hasSelection());
+}
+
+// --- SpeedButton ------------------------------------------------------------
+
+void WidgetsTest::speedButtonGroups_data() {
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("allowAllUp");
+    QTest::addColumn<QList<int>>("clicks");  // button numbers 0 to 2
+    QTest::addColumn<QString>("expected");   // down state after every click, "1" = down
+
+    QTest::newRow("plain push buttons stay up")
+        << 0 << false << QList<int>{0, 0, 1} << "000 000 000";
+    QTest::newRow("all up allowed toggles") << 11 << true << QList<int>{0, 0, 0} << "100 000 100";
+    QTest::newRow("all up allowed, one at a time")
+        << 5 << true << QList<int>{0, 1, 1, 2} << "100 010 000 001";
+    QTest::newRow("radio: the down one stays down")
+        << 2 << false << QList<int>{0, 0, 2, 2, 1} << "100 100 001 001 010";
+}
+
+void WidgetsTest::speedButtonGroups() {
+    QFETCH(int, group);
+    QFETCH(bool, allowAllUp);
+    QFETCH(QList<int>, clicks);
+    QFETCH(QString, expected);
+    QWidget parent;
+    SpeedButton* b[3];
+    for (auto*& button : b) {
+        button = new SpeedButton(&parent);
+        button->setGroupIndex(group);
+        button->setAllowAllUp(allowAllUp);
+    }
+    // Same group index under another parent, and another group under this one.
+    QWidget other;
+    auto* stranger = new SpeedButton(&other);
+    stranger->setGroupIndex(group);
+    stranger->setChecked(true);
+    auto* neighbour = new SpeedButton(&parent);
+    neighbour->setGroupIndex(group + 1);
+    neighbour->setChecked(true);
+
+    QStringList states;
+    for (int i : clicks) {
+        b[i]->click();
+        QString st;
+        for (auto* button : b) st += button->isChecked() ? u'1' : u'0';
+        states << st;
+    }
+    QCOMPARE(states.join(u' '), expected);
+    QCOMPARE(stranger->isChecked(), group > 0);
+    QCOMPARE(neighbour->isChecked(), true);
+}
+
+void WidgetsTest::speedButtonStateBeforeClicked() {
+    QWidget parent;
+    auto* a = new SpeedButton(&parent);
+    auto* b = new SpeedButton(&parent);
+    for (auto* button : {a, b}) {
+        button->setGroupIndex(2);
+        button->setAllowAllUp(true);
+    }
+    a->setChecked(true);
+    QList<bool> seen;
+    QObject::connect(b, &QAbstractButton::clicked,
+                     [&] { seen << b->isChecked() << a->isChecked(); });
+    parent.resize(100, 100);
+    b->setGeometry(0, 0, 50, 20);
+    parent.show();
+    QTest::mouseClick(b, Qt::LeftButton);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(seen, (QList<bool>{true, false, false, false}));
+}
+
+void WidgetsTest::speedButtonSetCheckedReleasesSiblings() {
+    QWidget parent;
+    SpeedButton* b[3];
+    for (auto*& button : b) {
+        button = new SpeedButton(&parent);
+        button->setGroupIndex(2);
+    }
+    b[1]->setChecked(true);
+    b[2]->setChecked(true);
+    QVERIFY(!b[0]->isChecked());
+    QVERIFY(!b[1]->isChecked());
+    QVERIFY(b[2]->isChecked());
+    // Putting a button into the group of a down one keeps only the newer down.
+    auto* late = new SpeedButton(&parent);
+    late->setGroupIndex(7);
+    late->setChecked(true);
+    late->setGroupIndex(2);
+    QVERIFY(late->isChecked());
+    QVERIFY(!b[2]->isChecked());
+    // Group 0 cannot stay down.
+    late->setGroupIndex(0);
+    QVERIFY(!late->isChecked());
+    late->setChecked(true);
+    QVERIFY(!late->isChecked());
+}
+
+void WidgetsTest::speedButtonNeverTakesFocus() {
+    QWidget window;
+    auto* edit = new QLabel(&window);
+    edit->setFocusPolicy(Qt::StrongFocus);
+    auto* button = new SpeedButton(&window);
+    button->setText(QStringLiteral("x"));
+    button->setGeometry(0, 30, 60, 24);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    edit->setFocus();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!button->hasFocus());
+    QVERIFY(button->isFlat());
+}
+
+// --- Pictures ---------------------------------------------------------------
+
+void WidgetsTest::pictureSizesAndTransparency() {
+    namespace pic = narabio::pictures;
+    const struct {
+        const char* name;
+        QPixmap pixmap;
+        QSize size;
+    } cases[] = {
+        {"glyph", pic::Glyph(Qt::red), {12, 17}},
+        {"arrow down", pic::ArrowDown(), {25, 20}},
+        {"arrow right", pic::ArrowRight(), {19, 25}},
+        {"double arrow", pic::DoubleArrow(), {25, 21}},
+        {"logo", pic::Logo(), {100, 40}},
+        {"icon", QPixmap::fromImage(pic::ProgramIconImage(32)), {32, 32}},
+    };
+    for (const auto& c : cases) {
+        const QImage img = c.pixmap.toImage();
+        QVERIFY2(img.size() == c.size, c.name);
+        QVERIFY2(img.pixelColor(0, img.height() - 1).alpha() == 0, c.name);
+        // Not everything is transparent.
+        QVERIFY2(img.pixelColor(img.width() / 2, img.height() / 2).alpha() == 255, c.name);
+    }
+}
+
+void WidgetsTest::glyphColours() {
+    const QColor fill(0, 192, 0);
+    const QImage g = narabio::pictures::Glyph(fill).toImage();
+    // Columns 2..9, rows 0..15; left edge white, lower-right edge black.
+    QCOMPARE(g.pixelColor(2, 0), QColor(Qt::white));
+    QCOMPARE(g.pixelColor(2, 8), QColor(Qt::white));
+    QCOMPARE(g.pixelColor(4, 7), fill);
+    QCOMPARE(g.pixelColor(5, 8), fill);
+    QCOMPARE(g.pixelColor(9, 8), QColor(Qt::black));
+    QCOMPARE(g.pixelColor(7, 10), QColor(Qt::black));
+    QCOMPARE(g.pixelColor(2, 15), QColor(Qt::black));
+    // The silver background is see-through; the tip row ends at column 9.
+    QCOMPARE(g.pixelColor(10, 7).alpha(), 0);
+    QCOMPARE(g.pixelColor(1, 7).alpha(), 0);
+    QCOMPARE(g.pixelColor(5, 16).alpha(), 0);
+}
+
+void WidgetsTest::arrowColours() {
+    const QColor outline(0, 0, 255);
+    const QColor fill(192, 192, 255);
+    const QImage down = narabio::pictures::ArrowDown().toImage();
+    QCOMPARE(down.pixelColor(12, 19), outline);  // tip
+    QCOMPARE(down.pixelColor(12, 0), outline);   // end of the shaft
+    QCOMPARE(down.pixelColor(12, 10), fill);
+    QCOMPARE(down.pixelColor(0, 0).alpha(), 0);
+    const QImage right = narabio::pictures::ArrowRight().toImage();
+    QCOMPARE(right.pixelColor(18, 12), outline);
+    QCOMPARE(right.pixelColor(10, 12), fill);
+    const QImage both = narabio::pictures::DoubleArrow().toImage();
+    QCOMPARE(both.pixelColor(0, 10), outline);
+    QCOMPARE(both.pixelColor(24, 10), outline);
+    QCOMPARE(both.pixelColor(12, 10), fill);
+    QCOMPARE(both.pixelColor(12, 0).alpha(), 0);
+}
+
+void WidgetsTest::programIcon() {
+    const QIcon icon = narabio::pictures::ProgramIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    QVERIFY(sizes.contains(QSize(16, 16)));
+    QVERIFY(sizes.contains(QSize(32, 32)));
+    const QImage small = narabio::pictures::ProgramIconImage(16);
+    QCOMPARE(small.pixelColor(0, 15).alpha(), 0);
+    QCOMPARE(small.pixelColor(3, 3).alpha(), 255);
+}
+
+// --- A composition of everything, saved for a look when asked ----------------
+
+void WidgetsTest::composition() {
+    namespace pic = narabio::pictures;
+    QWidget window;
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, QColor(208, 208, 255));
+    window.setPalette(pal);
+    window.setAutoFillBackground(true);
+    window.setFont(QFont(QStringLiteral("IPAPGothic"), -1));
+    auto* row = new QHBoxLayout(&window);
+
+    auto* left = new QVBoxLayout;
+    auto* counts = new QGroupBox(QStringLiteral("並べる個数"));
+    counts->setFixedSize(183, 46);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSize(10);
+    arial.setBold(true);
+    for (int i = 1; i <= 10; ++i) {
+        auto* b = new SpeedButton(counts);
+        b->setText(QString::number(i));
+        b->setGeometry((i - 1) * 16 + 6, 18, 16, 22);
+        b->setGroupIndex(2);
+        b->setFont(arial);
+        QPalette bp = b->palette();
+        bp.setColor(QPalette::ButtonText, QColor(0, 0, 255));
+        b->setPalette(bp);
+        if (i == 4) b->setChecked(true);
+    }
+    left->addWidget(counts);
+    auto* down = new QLabel;
+    down->setPixmap(pic::ArrowDown());
+    left->addWidget(down, 0, Qt::AlignHCenter);
+
+    auto* ops = new QGroupBox(QStringLiteral("フィルター"));
+    ops->setFixedSize(154, 150);
+    QFont gothic(QStringLiteral("IPAGothic"));
+    gothic.setPixelSize(15);
+    const struct {
+        const char* caption;
+        QColor colour;
+        bool enabled;
+        bool checked;
+    } buttons[] = {{"順　　列　", {255, 0, 0}, true, true},
+                   {"組合せ化　", {0, 255, 0}, true, false},
+                   {"文字覆面化", {0, 192, 0}, false, false},
+                   {"辞書順整列", {255, 255, 0}, true, false},
+                   {"単 一 化　", {0, 0, 255}, false, false}};
+    int y = 19;
+    for (const auto& d : buttons) {
+        auto* b = new SpeedButton(ops);
+        b->setText(QString::fromUtf8(d.caption));
+        b->setGlyph(pic::Glyph(d.colour));
+        b->setFont(gothic);
+        b->setGeometry(15, y, 124, 24);
+        b->setEnabled(d.enabled);
+        if (d.checked) {
+            b->setGroupIndex(11);
+            b->setAllowAllUp(true);
+            b->setChecked(true);
+        }
+        y += 25;
+    }
+    left->addWidget(ops);
+    // Hovered, pressed and non-flat looks.
+    auto* tools = new QWidget;
+    tools->setFixedSize(183, 30);
+    const char* captions[] = {"戻る", "初期化", "コピー"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new SpeedButton(tools);
+        b->setText(QString::fromUtf8(captions[i]));
+        b->setFont(gothic);
+        b->setGeometry(i * 60, 2, 56, 26);
+        if (i == 0) b->setAttribute(Qt::WA_UnderMouse);
+        if (i == 1) b->setDown(true);
+        if (i == 2) b->setFlat(false);
+    }
+    left->addWidget(tools);
+    auto* arrows = new QHBoxLayout;
+    for (const QPixmap& p : {pic::ArrowRight(), pic::DoubleArrow(), pic::Logo(),
+                             QPixmap::fromImage(pic::ProgramIconImage(32)),
+                             QPixmap::fromImage(pic::ProgramIconImage(16))}) {
+        auto* l = new QLabel;
+        l->setPixmap(p);
+        arrows->addWidget(l);
+    }
+    left->addLayout(arrows);
+    row->addLayout(left);
+
+    auto* view = new ResultsView;
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setPixelSize(21);
+    courier.setBold(true);
+    view->setFont(courier);
+    view->setFixedSize(258, 330);
+    view->setList(EntryList::FromStrings(
+        Letters(u"ABCD"), {u"ABCD", u"ABDC", u"ACBD", u"ACDB", u"ADBC", u"ADCB", u"BACD", u"BADC",
+                           u"BCAD", u"BCDA", u"BDAC", u"BDCA", u"CABD", u"CADB"}));
+    view->setSelection({1, 2}, {3, 1});
+    row->addWidget(view);
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = window.grab().toImage();
+    QVERIFY(!shot.isNull());
+    const QString dir = qEnvironmentVariable("NARABIO_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(dir + QStringLiteral("/widgets.png")));
+    }
+}
+
+QTEST_MAIN(WidgetsTest)
+#include "test_widgets.moc"

@@ -1,0 +1,49 @@
+#include "ui/Messages.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace narabio::messages {
+
+Answer Show(QWidget* parent, Type type, const QString& text, Buttons buttons) {
+    QMessageBox box(parent);
+    const bool warning = type == Type::Warning;
+    box.setIcon(warning ? QMessageBox::Warning : QMessageBox::Information);
+    box.setWindowTitle(warning ? kTitleWarning : kTitleInformation);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+
+    QPushButton* first = nullptr;
+    QPushButton* second = nullptr;
+    switch (buttons) {
+        case Buttons::Ok:
+            first = box.addButton(kButtonOk, QMessageBox::AcceptRole);
+            box.setEscapeButton(first);
+            break;
+        case Buttons::OkCancel:
+            first = box.addButton(kButtonOk, QMessageBox::AcceptRole);
+            second = box.addButton(kButtonCancel, QMessageBox::RejectRole);
+            box.setEscapeButton(second);
+            break;
+        case Buttons::YesNo:
+            first = box.addButton(kButtonYes, QMessageBox::YesRole);
+            second = box.addButton(kButtonNo, QMessageBox::NoRole);
+            box.setEscapeButton(second);
+            break;
+    }
+    box.setDefaultButton(first);
+    box.exec();
+
+    const bool firstClicked = box.clickedButton() == first;
+    switch (buttons) {
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::OkCancel:
+            return firstClicked ? Answer::Ok : Answer::Cancel;
+        case Buttons::YesNo:
+            return firstClicked ? Answer::Yes : Answer::No;
+    }
+    return Answer::Cancel;
+}
+
+}  // namespace narabio::messages

@@ -1,0 +1,163 @@
+#include "ui/Platform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+#include <algorithm>
+#include <limits>
+
+#if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#elif defined(Q_OS_MACOS)
+#include <mach/mach.h>
+#elif defined(Q_OS_LINUX)
+#include <dlfcn.h>
+#endif
+
+namespace narabio::platform {
+
+namespace {
+
+std::function<void(Beep)>& BeepHook() {
+    static std::function<void(Beep)> hook;
+    return hook;
+}
+
+bool& ClipboardFails() {
+    static bool fails = false;
+    return fails;
+}
+
+#if defined(Q_OS_LINUX)
+// libcanberra, loaded when first needed; the program runs without it.
+class Canberra {
+  public:
+    static Canberra& instance() {
+        static Canberra c;
+        return c;
+    }
+    // False when no sound could be started.
+    bool play(const char* eventId) {
+        if (!context_) return false;
+        return play_(context_, 0, "event.id", eventId, static_cast<const char*>(nullptr)) == 0;
+    }
+
+  private:
+    using CreateFn = int (*)(void**);
+    using PlayFn = int (*)(void*, std::uint32_t, ...);
+
+    Canberra() {
+        lib_ = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
+        if (!lib_) return;
+        auto create = reinterpret_cast<CreateFn>(dlsym(lib_, "ca_context_create"));
+        play_ = reinterpret_cast<PlayFn>(dlsym(lib_, "ca_context_play"));
+        if (!create || !play_ || create(&context_) != 0) context_ = nullptr;
+    }
+
+    void* lib_ = nullptr;
+    void* context_ = nullptr;
+    PlayFn play_ = nullptr;
+};
+#endif
+
+}  // namespace
+
+void PlayBeep(Beep kind) {
+    if (BeepHook()) {
+        BeepHook()(kind);
+        return;
+    }
+#if defined(Q_OS_WIN)
+    MessageBeep(kind == Beep::Exclamation ? MB_ICONWARNING : MB_ICONASTERISK);
+#else
+#if defined(Q_OS_LINUX)
+    if (Canberra::instance().play(kind == Beep::Exclamation ? "dialog-warning"
+                                                            : "dialog-information")) {
+        return;
+    }
+#endif
+    QApplication::beep();
+#endif
+}
+
+std::uint64_t AvailableMemory() {
+#if defined(Q_OS_WIN)
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return std::numeric_limits<std::uint64_t>::max();
+    return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
+#elif defined(Q_OS_MACOS)
+    vm_statistics64_data_t stats{};
+    mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
+    vm_size_t page = 0;
+    if (host_page_size(mach_host_self(), &page) != KERN_SUCCESS ||
+        host_statistics64(mach_host_self(), HOST_VM_INFO64, reinterpret_cast<host_info64_t>(&stats),
+                          &count) != KERN_SUCCESS) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return (static_cast<std::uint64_t>(stats.free_count) + stats.inactive_count) * page;
+#elif defined(Q_OS_LINUX)
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.startsWith("MemAvailable:")) continue;
+        bool ok = false;
+        const qulonglong kib = line.mid(13).trimmed().split(' ').value(0).toULongLong(&ok);
+        if (ok) return static_cast<std::uint64_t>(kib) * 1024u;
+    }
+    return std::numeric_limits<std::uint64_t>::max();
+#else
+    return std::numeric_limits<std::uint64_t>::max();
+#endif
+}
+
+bool SetClipboardText(const QString& text) {
+    if (ClipboardFails()) return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    clipboard->setText(text);
+    // The system may refuse the text without telling (another program holds
+    // the clipboard): read it back. While this program owns the clipboard the
+    // read-back is served from memory.
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || !data->hasText()) return false;
+    const QString back = data->text();
+    if (back.size() != text.size()) return false;
+    if (text.size() <= 65536) return back == text;
+    return back.isEmpty() || (back.front() == text.front() && back.back() == text.back());
+}
+
+bool ClipboardHasText() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    const QMimeData* data = clipboard->mimeData();
+    return data && data->hasText();
+}
+
+QString ClipboardText() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return {};
+    const QMimeData* data = clipboard->mimeData();
+    return data && data->hasText() ? data->text() : QString();
+}
+
+bool ClearClipboard() {
+    if (ClipboardFails()) return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    clipboard->clear();
+    return !ClipboardHasText();
+}
+
+void SetBeepHookForTesting(std::function<void(Beep)> hook) { BeepHook() = std::move(hook); }
+
+void SimulateClipboardFailureForTesting(bool fail) { ClipboardFails() = fail; }
+
+}  // namespace narabio::platform

@@ -1,0 +1,38 @@
+#pragma once
+
+// Everything that talks to the operating system directly: system sounds, the
+// memory figure and the text clipboard.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace narabio::platform {
+
+enum class Beep {
+    Exclamation,  // warning sound
+    Asterisk,     // information sound
+};
+
+// Plays the system sound of the given kind.
+void PlayBeep(Beep kind);
+
+// Bytes of memory the program may still take now; UINT64_MAX when unknown.
+std::uint64_t AvailableMemory();
+
+// Puts text on the clipboard, replacing what was there. True when the
+// clipboard holds the text afterwards.
+bool SetClipboardText(const QString& text);
+// Whether the clipboard holds text (an empty text counts).
+bool ClipboardHasText();
+// The clipboard's text; empty when it holds none.
+QString ClipboardText();
+// Empties the clipboard. True when it holds no text afterwards.
+bool ClearClipboard();
+
+// Test hooks. A beep hook replaces the sound; a simulated clipboard failure
+// makes the writing calls fail as a clipboard held by another program would.
+void SetBeepHookForTesting(std::function<void(Beep)> hook);
+void SimulateClipboardFailureForTesting(bool fail);
+
+}  // namespace narabio::platform

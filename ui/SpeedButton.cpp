@@ -1,0 +1,186 @@
+#include "ui/SpeedButton.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace narabio {
+
+namespace {
+
+constexpr int kGlyphLeft = 4;  // glyph's distance from the left edge
+constexpr int kGlyphGap = 4;   // between the glyph and the caption
+
+const QColor kHighlight(255, 255, 255);
+const QColor kShadow(128, 128, 128);
+const QColor kDarkShadow(64, 64, 64);
+
+// Lit top-left and shaded bottom-right when raised, the other way round when
+// sunken; the thick form adds a second, darker ring like a classic button.
+void DrawBevel(QPainter& p, const QRect& r, bool sunken, bool thick) {
+    auto frame = [&p](const QRect& f, const QColor& tl, const QColor& br) {
+        p.setPen(tl);
+        p.drawLine(f.left(), f.top(), f.right() - 1, f.top());
+        p.drawLine(f.left(), f.top(), f.left(), f.bottom() - 1);
+        p.setPen(br);
+        p.drawLine(f.left(), f.bottom(), f.right(), f.bottom());
+        p.drawLine(f.right(), f.top(), f.right(), f.bottom());
+    };
+    if (!thick) {
+        frame(r, sunken ? kShadow : kHighlight, sunken ? kHighlight : kShadow);
+    } else if (sunken) {
+        frame(r, kShadow, kHighlight);
+        frame(r.adjusted(1, 1, -1, -1), kDarkShadow, QColor(0, 0, 0, 0));
+    } else {
+        frame(r, kHighlight, kDarkShadow);
+        frame(r.adjusted(1, 1, -1, -1), QColor(0, 0, 0, 0), kShadow);
+    }
+}
+
+}  // namespace
+
+SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover, true);
+    setAutoExclusive(false);
+}
+
+void SpeedButton::setGlyph(const QPixmap& glyph) {
+    glyph_ = glyph;
+    updateGeometry();
+    update();
+}
+
+void SpeedButton::setGroupIndex(int index) {
+    groupIndex_ = qMax(index, 0);
+    if (groupIndex_ == 0 && isChecked()) setChecked(false);
+    setCheckable(groupIndex_ > 0);
+    if (isChecked()) releaseOthersInGroup();
+}
+
+void SpeedButton::setFlat(bool flat) {
+    flat_ = flat;
+    update();
+}
+
+void SpeedButton::nextCheckState() {
+    if (groupIndex_ == 0) return;
+    // A click on the down button releases it only when the group allows all up.
+    setChecked(allowAllUp_ ? !isChecked() : true);
+    if (isChecked()) releaseOthersInGroup();
+}
+
+void SpeedButton::checkStateSet() {
+    if (isChecked()) releaseOthersInGroup();
+}
+
+void SpeedButton::releaseOthersInGroup() {
+    QWidget* owner = parentWidget();
+    if (owner == nullptr || groupIndex_ == 0) return;
+    const auto siblings = owner->findChildren<SpeedButton*>(Qt::FindDirectChildrenOnly);
+    for (SpeedButton* b : siblings) {
+        if (b != this && b->groupIndex_ == groupIndex_ && b->isChecked()) b->setChecked(false);
+    }
+}
+
+bool SpeedButton::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::HoverEnter:
+        case QEvent::HoverLeave:
+            update();
+            break;
+        default:
+            break;
+    }
+    return QAbstractButton::event(e);
+}
+
+QColor SpeedButton::captionColour() const {
+    // The caption follows ButtonText; a palette that only sets WindowText
+    // (as for labels) is honoured too.
+    const QPalette& pal = palette();
+    if (!pal.isBrushSet(QPalette::Active, QPalette::ButtonText) &&
+        pal.isBrushSet(QPalette::Active, QPalette::WindowText)) {
+        return pal.color(QPalette::Active, QPalette::WindowText);
+    }
+    return pal.color(QPalette::Active, QPalette::ButtonText);
+}
+
+QSize SpeedButton::sizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    const int textW = fm.horizontalAdvance(text());
+    int w = 0;
+    int h = fm.height();
+    if (!glyph_.isNull()) {
+        const QSize g = glyph_.deviceIndependentSize().toSize();
+        w = kGlyphLeft + g.width() + kGlyphGap + textW + kGlyphLeft;
+        h = qMax(h, g.height());
+    } else {
+        w = textW + 2 * kGlyphLeft + 4;
+    }
+    return {qMax(w, 16), h + 8};
+}
+
+QSize SpeedButton::minimumSizeHint() const { return {8, 8}; }
+
+void SpeedButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = rect();
+    const bool enabled = isEnabled();
+    const bool pressed = isDown();
+    const bool down = pressed || isChecked();
+    const bool hot = enabled && underMouse();
+
+    if (isChecked() && !pressed) {
+        // A button that stays down shows a lighter face, like a latched key.
+        const QColor base = palette().color(QPalette::Window);
+        const QColor light((base.red() + 255) / 2, (base.green() + 255) / 2,
+                           (base.blue() + 255) / 2);
+        p.fillRect(r.adjusted(1, 1, -1, -1), light);
+    }
+    if (flat_) {
+        if (down) {
+            DrawBevel(p, r, true, false);
+        } else if (hot) {
+            DrawBevel(p, r, false, false);
+        }
+    } else {
+        DrawBevel(p, r, down, true);
+    }
+
+    const QPoint shift = down ? QPoint(1, 1) : QPoint(0, 0);
+    QRect textRect = r;
+    int align = Qt::AlignCenter;
+    if (!glyph_.isNull()) {
+        const QSize g = glyph_.deviceIndependentSize().toSize();
+        const QPoint at(kGlyphLeft, (r.height() - g.height()) / 2);
+        if (enabled) {
+            p.drawPixmap(at + shift, glyph_);
+        } else {
+            QStyleOption opt;
+            opt.initFrom(this);
+            p.drawPixmap(at + shift, style()->generatedIconPixmap(QIcon::Disabled, glyph_, &opt));
+        }
+        textRect.setLeft(kGlyphLeft + g.width() + kGlyphGap);
+        align = Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    textRect.translate(shift);
+
+    p.setFont(font());
+    const QString caption = text();
+    if (enabled) {
+        p.setPen(captionColour());
+        p.drawText(textRect, align | Qt::TextSingleLine, caption);
+    } else {
+        // Embossed, as classic disabled captions are.
+        p.setPen(kHighlight);
+        p.drawText(textRect.translated(1, 1), align | Qt::TextSingleLine, caption);
+        p.setPen(kShadow);
+        p.drawText(textRect, align | Qt::TextSingleLine, caption);
+    }
+}
+
+}  // namespace narabio
