@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Memory.h"
 #include "engine/Sorting.h"
 
 namespace narabio {
@@ -141,6 +140,7 @@ bool Engine::HasSameLetters() {
 }
 
 void Engine::BeginWork(std::u16string_view word) {
+    quiet_ = 0;
     window_.setF1HintVisible(true);
     window_.setStepLabel(word);
     window_.setBusyCursor(true);
@@ -148,19 +148,31 @@ void Engine::BeginWork(std::u16string_view word) {
 }
 
 void Engine::EndWork() {
+    quiet_ = 0;
     window_.setF1HintVisible(false);
     window_.setStepLabel(u"");
     window_.setBusyCursor(false);
 }
 
 bool Engine::CheckAbort() {
-    if (!window_.readF1Latch()) return false;
+    if (quiet_ > 0) {
+        --quiet_;
+        return false;
+    }
+    if (!window_.readF1Latch()) {
+        quiet_ = window_.quietPolls();
+        return false;
+    }
     window_.beep();
-    return window_.askWarning(kAbortQuestion);
+    const bool ok = window_.askWarning(kAbortQuestion);
+    quiet_ = 0;
+    return ok;
 }
 
 std::u16string Engine::MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded) {
     const std::uint64_t avail = window_.availableMemory();
+    // Some room is left for the rest of the program and the system.
+    bytesNeeded += bytesNeeded / 16 + (std::uint64_t{16} << 20);
     if (bytesNeeded <= avail) return {};
     return TooLittleMemoryText(entries, bytesNeeded, avail);
 }
@@ -185,7 +197,8 @@ struct Generator {
     bool withRepetition;
     int useno;
     std::array<int, 10> rankOfPos{};  // rank of each code unit of letter
-    std::vector<EntryWord>* out;      // capacity reserved for every entry
+    EntryWord* out;                   // room for every entry
+    std::size_t count = 0;
     bool interrupted = false;
 
     // rest holds positions into letter, in their order.
@@ -193,7 +206,7 @@ struct Generator {
         if (interrupted) return;
         if (engine.CheckAbort()) interrupted = true;
         if (depth == 0) {
-            out->push_back(prefix);
+            out[count++] = prefix;
             return;
         }
         const int pos = useno - depth;
@@ -202,8 +215,8 @@ struct Generator {
             for (int i = 0; i < restLen; ++i) {
                 if (!interrupted) {
                     if (engine.CheckAbort()) interrupted = true;
-                    out->push_back(
-                        WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]));
+                    out[count++] =
+                        WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]);
                 }
                 if (depth == useno) window.setProgressPosition(i + 1);
             }
@@ -263,20 +276,22 @@ bool Engine::MakePermutations(bool withRepetition) {
     }
 
     try {
-        std::vector<EntryWord>& words = PList.editWords();
+        WordVector& words = PList.editWords();
         if (!(PList.alphabet() == *alphabet)) {
             const Alphabet& old = PList.alphabet();
             for (EntryWord& w : words) w = EncodeEntry(*alphabet, DecodeEntry(old, w));
         }
         PList.setAlphabet(alphabet);
-        words.reserve(words.size() + count);
-        AdviseLargeBuffer(words.data(), words.capacity() * sizeof(EntryWord));
-        gen.out = &words;
+        // Sized first and filled afterwards: the buffer is not cleared in between.
+        const std::size_t start = words.size();
+        words.resize(start + count);
+        gen.out = words.data() + start;
         window_.setProgressMax(n);
         std::array<int, 10> rest{};
         for (int i = 0; i < n; ++i) rest[static_cast<std::size_t>(i)] = i;
         // The count buttons give 1 to 10; nothing is made for anything else.
         if (k >= 1 && k <= 10) gen.Permute(k, 0, rest.data(), n);
+        words.resize(start + gen.count);
     } catch (const std::bad_alloc&) {
         EndWork();
         window_.setProgressPosition(0);
@@ -302,7 +317,7 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
     window_.setProgressMax(n == 0 ? 0 : static_cast<int>(n - 1));
     bool interrupted = false;
     try {
-        std::vector<EntryWord> out(n);
+        WordVector out(n);
         const std::span<const EntryWord> in = backup.words();
         for (std::size_t i = 0; i < n; ++i) {
             if (CheckAbort()) {
@@ -332,7 +347,7 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
     BeginWork(kWordExtract);
     bool interrupted = false;
     try {
-        std::vector<EntryWord> kept;
+        WordVector kept;
         kept.reserve(n);
         const std::span<const EntryWord> in = list.words();
         window_.setProgressMax(static_cast<int>(n));
@@ -593,9 +608,10 @@ bool Engine::FilterApart(EntryList& list) {
 
 bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     const std::size_t n = list.size();
-    // Sorting needs the copy and a second buffer; single-ising the kept list,
-    // the keys with their positions, twice, and one flag per entry.
-    const std::uint64_t need = sortMode ? 2 * n * kEntryBytes : n * (3 * kEntryBytes + 2 * 4 + 1);
+    // Sorting needs the working copy and a second buffer; single-ising the
+    // working copy, the keys spread over buckets with their positions, and one
+    // flag per entry.
+    const std::uint64_t need = sortMode ? 2 * n * kEntryBytes : n * (2 * kEntryBytes + 4 + 1);
     if (RefusedForMemory(n, need)) return false;
     BeginWork(sortMode ? kWordProcess : kWordExtract);
     window_.setProgressMax(static_cast<int>(n));
@@ -603,7 +619,7 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     bool interrupted = false;
     try {
         const std::span<const EntryWord> in = list.words();
-        std::vector<EntryWord> keys;
+        WordVector keys;
         keys.reserve(n);
         // Each entry is taken into the working copy with its own poll; the
         // ordering itself is done in a few linear passes afterwards.

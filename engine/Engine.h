@@ -85,6 +85,8 @@ class Engine {
     void ReportOutOfMemory();
 
     WindowOps& window_;
+    // Polls still known to find the F1 latch clear (see WindowOps::quietPolls).
+    std::uint32_t quiet_ = 0;
 };
 
 }  // namespace narabio

@@ -39,15 +39,17 @@ EntryList::EntryList() : alphabet_(DefaultAlphabet()) {}
 EntryList::EntryList(std::shared_ptr<const Alphabet> alphabet)
     : alphabet_(alphabet ? std::move(alphabet) : DefaultAlphabet()) {}
 
-EntryList::EntryList(std::shared_ptr<const Alphabet> alphabet, std::vector<EntryWord> words)
+EntryList::EntryList(std::shared_ptr<const Alphabet> alphabet, WordVector words)
     : alphabet_(alphabet ? std::move(alphabet) : DefaultAlphabet()),
-      words_(words.empty() ? nullptr : std::make_shared<std::vector<EntryWord>>(std::move(words))) {
-}
+      words_(words.empty() ? nullptr : std::make_shared<WordVector>(std::move(words))) {}
+
+EntryList::EntryList(std::shared_ptr<const Alphabet> alphabet, const std::vector<EntryWord>& words)
+    : EntryList(std::move(alphabet), WordVector(words.begin(), words.end())) {}
 
 EntryList EntryList::FromStrings(std::shared_ptr<const Alphabet> alphabet,
                                  const std::vector<std::u16string>& entries) {
     EntryList list(std::move(alphabet));
-    std::vector<EntryWord> words;
+    WordVector words;
     words.reserve(entries.size());
     for (const auto& e : entries) words.push_back(EncodeEntry(*list.alphabet_, e));
     return EntryList(list.alphabet_, std::move(words));
@@ -88,9 +90,9 @@ std::u16string EntryList::textForm() const {
 
 void EntryList::detach() {
     if (!words_) {
-        words_ = std::make_shared<std::vector<EntryWord>>();
+        words_ = std::make_shared<WordVector>();
     } else if (words_.use_count() > 1) {
-        words_ = std::make_shared<std::vector<EntryWord>>(*words_);
+        words_ = std::make_shared<WordVector>(*words_);
     }
 }
 
@@ -110,7 +112,7 @@ void EntryList::setAlphabet(std::shared_ptr<const Alphabet> alphabet) {
     alphabet_ = alphabet ? std::move(alphabet) : DefaultAlphabet();
 }
 
-std::vector<EntryWord>& EntryList::editWords() {
+WordVector& EntryList::editWords() {
     detach();
     return *words_;
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Alphabet.h"
@@ -41,13 +42,35 @@ inline EntryWord WithSymbol(EntryWord w, int pos, int rank) {
 EntryWord EncodeEntry(const Alphabet& alphabet, std::u16string_view text);
 std::u16string DecodeEntry(const Alphabet& alphabet, EntryWord w);
 
+// Leaves new elements uninitialised, so that a buffer can be sized first and
+// filled afterwards without being cleared in between.
+template <typename T>
+struct UninitAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <typename U>
+    struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0) {
+            ::new (static_cast<void*>(p)) U;
+        } else {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    }
+};
+
+using WordVector = std::vector<EntryWord, UninitAllocator<EntryWord>>;
+
 // An ordered list of entries with the alphabet they are written in. Copies are
 // O(1) and share the entries until one side changes (copy on write).
 class EntryList {
   public:
     EntryList();
     explicit EntryList(std::shared_ptr<const Alphabet> alphabet);
-    EntryList(std::shared_ptr<const Alphabet> alphabet, std::vector<EntryWord> words);
+    EntryList(std::shared_ptr<const Alphabet> alphabet, WordVector words);
+    EntryList(std::shared_ptr<const Alphabet> alphabet, const std::vector<EntryWord>& words);
 
     // For tests and tools: packs each string with the alphabet.
     static EntryList FromStrings(std::shared_ptr<const Alphabet> alphabet,
@@ -75,7 +98,7 @@ class EntryList {
     void append(EntryWord w);
     void setAlphabet(std::shared_ptr<const Alphabet> alphabet);
     // Direct access to the entries for the engine's bulk work (detaches first).
-    std::vector<EntryWord>& editWords();
+    WordVector& editWords();
 
     bool sharesStorageWith(const EntryList& other) const {
         return words_ && words_ == other.words_;
@@ -85,7 +108,7 @@ class EntryList {
     void detach();
 
     std::shared_ptr<const Alphabet> alphabet_;
-    std::shared_ptr<std::vector<EntryWord>> words_;
+    std::shared_ptr<WordVector> words_;
 };
 
 }  // namespace narabio

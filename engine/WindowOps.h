@@ -27,6 +27,11 @@ class WindowOps {
     // True when F1 went down since the previous read; the read clears the latch.
     // Called once per entry or per node of the generation tree, so it must be cheap.
     virtual bool readF1Latch() = 0;
+    // How many of the reads that follow a read that returned false are known to
+    // return false as well (the latch can only be set while the window handles
+    // its events, which it does inside a read). The engine then counts those
+    // polls without calling. 0: every poll calls readF1Latch.
+    virtual std::uint32_t quietPolls() { return 0; }
     // The system's exclamation sound.
     virtual void beep() = 0;
     // Modal warning box with OK and Cancel, OK the default; true when OK closed it.

@@ -629,7 +629,6 @@ template <typename Handler>
 void TMform::RunCommand(Handler&& handler) {
     if (running_) return;
     running_ = true;
-    pollCount_ = 0;
     pumpTimer_.start();
     struct Guard {
         TMform* form;
@@ -692,14 +691,15 @@ void TMform::processPendingMessages() { PumpEvents(); }
 
 bool TMform::readF1Latch() {
     // Called for every entry: look at the clock only now and then.
-    if (running_ && ++pollCount_ >= 1024) {
-        pollCount_ = 0;
-        if (pumpTimer_.elapsed() >= pumpIntervalMs_) PumpEvents();
-    }
+    // The engine calls here only every kQuietPolls + 1 polls (quietPolls):
+    // between two calls no event is handled, so the latch cannot change.
+    if (running_ && pumpTimer_.elapsed() >= pumpIntervalMs_) PumpEvents();
     const bool pressed = f1Latch_;
     f1Latch_ = false;
     return pressed;
 }
+
+std::uint32_t TMform::quietPolls() { return running_ ? kQuietPolls : 0; }
 
 void TMform::beep() { platform::PlayBeep(platform::Beep::Exclamation); }
 

@@ -79,6 +79,7 @@ class TMform : public QWidget, public ControlWindow {
     void setBusyCursor(bool busy) override;
     void processPendingMessages() override;
     bool readF1Latch() override;
+    std::uint32_t quietPolls() override;
     void beep() override;
     bool askWarning(std::u16string_view text) override;
     void showWarning(std::u16string_view text) override;
@@ -208,7 +209,8 @@ class TMform : public QWidget, public ControlWindow {
     bool f1Latch_ = false;
     bool closePending_ = false;
     bool closing_ = false;
-    unsigned pollCount_ = 0;
+    // Polls the engine may count without asking: the clock is read only then.
+    static constexpr std::uint32_t kQuietPolls = 1023;
     int pumpIntervalMs_ = 25;
     QElapsedTimer pumpTimer_;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <unordered_set>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,31 @@ TEST(Sorting, KeepFirstOccurrencesKeepsListOrder) {
         }
         KeepFirstOccurrences(words);
         ASSERT_EQ(words, expected) << "round " << round;
+    }
+}
+
+TEST(Sorting, KeepFirstOccurrencesWithManyDifferentWords) {
+    // More different words than the small set takes: the bucketed pass.
+    struct Case {
+        std::size_t size;
+        unsigned spread;
+        int heavyShare;  // every heavyShare-th word is the same one (0: none)
+    };
+    const Case cases[] = {{400000, 300000, 0}, {600000, 1u << 30, 0}, {500000, 250000, 3}};
+    std::mt19937_64 rng(13);
+    for (const Case& c : cases) {
+        std::vector<EntryWord> words(c.size);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const bool heavy = c.heavyShare != 0 && i % static_cast<std::size_t>(c.heavyShare) == 0;
+            words[i] = heavy ? (EntryWord{7} << 59) : ((rng() % c.spread) + 1) << 8;
+        }
+        std::vector<EntryWord> expected;
+        std::unordered_set<EntryWord> seen;
+        for (EntryWord w : words) {
+            if (seen.insert(w).second) expected.push_back(w);
+        }
+        KeepFirstOccurrences(words);
+        ASSERT_EQ(words, expected) << "size " << c.size;
     }
 }
 
