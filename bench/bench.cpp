@@ -36,6 +36,8 @@ class NullWindow : public WindowOps {
     void setBusyCursor(bool) override {}
     void processPendingMessages() override {}
     bool readF1Latch() override { return false; }
+    // As the real window: the latch is looked at every 1024th poll.
+    std::uint32_t quietPolls() override { return 1023; }
     void beep() override {}
     bool askWarning(std::u16string_view) override { return false; }
     void showWarning(std::u16string_view text) override {

@@ -71,9 +71,16 @@ inline EntryWord Truncate(EntryWord w, int len) {
     return w & mask;
 }
 
+constexpr EntryWord kTopSymbol = EntryWord{0x1F} << (64 - kSymbolBits);
+
+// The first len symbols in reverse order: each symbol taken from the top of w
+// is pushed in from the top of the result, so the first ends up last.
 EntryWord Reverse(EntryWord w, int len) {
     EntryWord r = 0;
-    for (int pos = 0; pos < len; ++pos) r = WithSymbol(r, len - 1 - pos, EntrySymbol(w, pos));
+    for (int pos = 0; pos < len; ++pos) {
+        r = (r >> kSymbolBits) | (w & kTopSymbol);
+        w <<= kSymbolBits;
+    }
     return r;
 }
 
@@ -503,17 +510,22 @@ bool Engine::MaskLetters(EntryList& list) {
     for (int d = 0; d < 10; ++d)
         digitRank[static_cast<std::size_t>(d)] = a.rankOf(kDigits[static_cast<std::size_t>(d)]);
     return RunInPlace(list, [&](EntryWord w) -> EntryWord {
-        std::array<int, 32> digitOf{};  // digit + 1 for each rank seen, 0 when unseen
-        int seen = 0;
+        // The digit given to each rank, as digit + 1 in 4 bits (0: not seen yet).
+        std::uint64_t digitOf[2] = {0, 0};
+        std::uint64_t seen = 0;
         EntryWord out = 0;
-        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
-            const int r = EntrySymbol(w, pos);
-            if (r == 0) break;
-            int& d = digitOf[static_cast<std::size_t>(r)];
-            if (d == 0) d = ++seen;
+        int shift = 64 - kSymbolBits;
+        for (EntryWord rest = w; rest != 0; rest <<= kSymbolBits, shift -= kSymbolBits) {
+            const int r = static_cast<int>(rest >> (64 - kSymbolBits));
+            std::uint64_t& half = digitOf[r >> 4];
+            const int at = 4 * (r & 15);
+            std::uint64_t d = (half >> at) & 15;
             // An entry holds at most ten different code units.
-            const int digit = std::min(d, 10) - 1;
-            out = WithSymbol(out, pos, digitRank[static_cast<std::size_t>(digit)]);
+            if (d == 0) {
+                d = seen < 10 ? ++seen : 10;
+                half |= d << at;
+            }
+            out |= static_cast<EntryWord>(digitRank[static_cast<std::size_t>(d - 1)]) << shift;
         }
         return out;
     });
