@@ -126,8 +126,11 @@ void Engine::ReadInput() {
     letter = text.substr(0, std::min<std::size_t>(text.size(), 10));
     if (letter != text) {
         // Writing the edit runs its change handling, which reads the input
-        // once more; that nested reading finds nothing left to shorten.
-        window_.setSourceText(letter);
+        // once more; that nested reading finds nothing left to shorten. It
+        // also assigns letter again, so the edit is handed a copy of its own:
+        // a view of letter could dangle while the window still reads it.
+        const std::u16string shortened = letter;
+        window_.setSourceText(shortened);
     }
     letterno = static_cast<int>(letter.size());
     window_.setPMEnabled(letterno >= useno);

@@ -49,6 +49,8 @@ struct CountCase {
     std::u16string letter;  // as read back
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 class CountButtons : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CountButtons, FollowTheSourceText) {
@@ -120,6 +122,8 @@ struct GenerationCase {
     Tbuttonstate open;
 };
 
+void PrintTo(const GenerationCase& c, std::ostream* os) { *os << c.name; }
+
 class AfterGeneration : public ::testing::TestWithParam<GenerationCase> {};
 
 TEST_P(AfterGeneration, OpensTheWorkButtons) {
@@ -180,6 +184,8 @@ struct StepCase {
     Tbuttonstate open;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 class AfterStep : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(AfterStep, ClosesItsButtons) {
@@ -220,6 +226,60 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"Adjacent", Control::sbAdj, AllOpen()},
         StepCase{"Apart", Control::sbawy, AllOpen()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+using Trail = std::vector<std::string>;
+
+// The ten operation buttons set in field order, sbcom first.
+Trail OperationButtons(bool on) {
+    Trail t;
+    for (Control c : kOperationButtons)
+        t.push_back(std::string("enable ") + ControlName(c) + (on ? " 1" : " 0"));
+    return t;
+}
+
+Trail Join(std::initializer_list<Trail> parts) {
+    Trail t;
+    for (const Trail& p : parts) t.insert(t.end(), p.begin(), p.end());
+    return t;
+}
+
+TEST(Availability, EnableWorkButtonsInOrder) {
+    Session s;
+    s.window.trail.clear();
+    s.commands.EnableWorkButtons();
+    EXPECT_EQ(s.window.trail,
+              Join({{"enable SBinit 1", "enable sbUndo 1", "enable SBCopyAll 1", "enable Panel7 0"},
+                    OperationButtons(true),
+                    {"arrows 1"}}));
+    // Neither the generation buttons nor the count buttons are touched.
+}
+
+TEST(Availability, DisableWorkButtonsInOrder) {
+    Session s;
+    s.click(Control::sbPM);
+    s.window.trail.clear();
+    s.commands.DisableWorkButtons();
+    EXPECT_EQ(s.window.trail, Join({{"enable SBinit 0", "enable sbUndo 0", "enable SBCopyAll 0",
+                                     "enable Panel7 1", "down sbPM 0", "down sbPM2 0"},
+                                    OperationButtons(false),
+                                    {"arrows 0"}}));
+}
+
+// The gating of the two filters happens in SetButtonState; the order of the
+// ten buttons stays the field order whatever the flags.
+TEST(Availability, SetButtonStateAppliesInFieldOrder) {
+    Session s;
+    s.type(u"ABCDE");
+    s.clickCount(3);
+    s.window.trail.clear();
+    s.commands.SetButtonState(true, false, true, false, true, false, true, true, false, true);
+    EXPECT_EQ(s.window.trail,
+              (Trail{"enable sbcom 1", "enable sbCir 0", "enable sbJuz 1", "enable sbFuk 0",
+                     "enable sbDIC 1", "enable sbOne 0", "enable sbAll 0", "enable sbNon 0",
+                     "enable sbAdj 0", "enable sbawy 1"}));
+    EXPECT_EQ(s.commands.btnstate,
+              (Tbuttonstate{true, false, true, false, true, false, false, false, false, true}));
+}
 
 TEST(Availability, RewriteOnlyClosesWhatTheGenerationOpened) {
     Session s;

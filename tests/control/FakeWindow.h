@@ -99,6 +99,46 @@ inline std::u16string CaptionOf(Control c) {
     return u"?";
 }
 
+inline const char* ControlName(Control c) {
+    switch (c) {
+        case Control::Panel7:
+            return "Panel7";
+        case Control::sbPM:
+            return "sbPM";
+        case Control::sbPM2:
+            return "sbPM2";
+        case Control::sbcom:
+            return "sbcom";
+        case Control::sbCir:
+            return "sbCir";
+        case Control::sbJuz:
+            return "sbJuz";
+        case Control::sbFuk:
+            return "sbFuk";
+        case Control::sbDIC:
+            return "sbDIC";
+        case Control::sbOne:
+            return "sbOne";
+        case Control::sbAll:
+            return "sbAll";
+        case Control::sbNon:
+            return "sbNon";
+        case Control::sbAdj:
+            return "sbAdj";
+        case Control::sbawy:
+            return "sbawy";
+        case Control::SBinit:
+            return "SBinit";
+        case Control::sbUndo:
+            return "sbUndo";
+        case Control::SBCopyAll:
+            return "SBCopyAll";
+    }
+    return "?";
+}
+
+inline void PrintTo(Control c, std::ostream* os) { *os << ControlName(c); }
+
 inline constexpr Control kOperationButtons[] = {
     Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC,
     Control::sbOne, Control::sbAll, Control::sbNon, Control::sbAdj, Control::sbawy,
@@ -166,6 +206,7 @@ class FakeWindow : public ControlWindow {
     std::u16string separator = u",";
     std::optional<std::int64_t> resultsCapacity;  // lines the results panel can take
     Commands* commands = nullptr;                 // receives the edit's change handling
+    std::uint32_t quiet = 0;                      // quietPolls; pressBeforePoll counts reads
 
     // ---- state ----
     std::map<Control, bool> enabled;
@@ -190,6 +231,9 @@ class FakeWindow : public ControlWindow {
     std::vector<std::u16string> questions;
     std::vector<std::u16string> warnings;
     std::vector<Record> calls;
+    // The changes of enabled flags, pressed states, the pictures, the panels
+    // and the labels, in the order they were made ("enable SBinit 1").
+    std::vector<std::string> trail;
 
     // ---- helpers ----
     void pressF1AtPoll(std::int64_t afterNow) { pressBeforePoll.insert(polls + afterNow); }
@@ -210,6 +254,7 @@ class FakeWindow : public ControlWindow {
     void setStepLabel(std::u16string_view text) override {
         stepLabel = text;
         add(Call::StepLabel, 0, text);
+        trail.push_back("label \"" + Utf8(text) + "\"");
     }
     void setF1HintVisible(bool visible) override {
         f1HintVisible = visible;
@@ -231,6 +276,7 @@ class FakeWindow : public ControlWindow {
         ++beeps;
         add(Call::Beep);
     }
+    std::uint32_t quietPolls() override { return quiet; }
     bool askWarning(std::u16string_view text) override {
         questions.emplace_back(text);
         bool ok = defaultAnswer;
@@ -251,42 +297,66 @@ class FakeWindow : public ControlWindow {
         if (changed && commands) commands->Edit1Change();
     }
     bool countButtonDown(int i) override { return i == downButton; }
-    void setPMEnabled(bool e) override { enabled[Control::sbPM] = e; }
-    void setPM2Enabled(bool e) override { enabled[Control::sbPM2] = e; }
+    void setPMEnabled(bool e) override {
+        enabled[Control::sbPM] = e;
+        note("enable sbPM", e);
+    }
+    void setPM2Enabled(bool e) override {
+        enabled[Control::sbPM2] = e;
+        note("enable sbPM2", e);
+    }
     void clearResults() override {
         results = EntryList();
         resultsLines = 0;
         add(Call::ClearResults);
+        trail.emplace_back("clear results");
     }
     std::uint64_t availableMemory() override { return memory; }
 
     // ---- ControlWindow ----
-    void setControlEnabled(Control c, bool e) override { enabled[c] = e; }
+    void setControlEnabled(Control c, bool e) override {
+        enabled[c] = e;
+        note(std::string("enable ") + ControlName(c), e);
+    }
     bool controlEnabled(Control c) override { return enabled.at(c); }
-    void setControlDown(Control c, bool d) override { down[c] = d; }
+    void setControlDown(Control c, bool d) override {
+        down[c] = d;
+        note(std::string("down ") + ControlName(c), d);
+    }
     bool controlDown(Control c) override { return down.at(c); }
     std::u16string caption(Control c) override { return CaptionOf(c); }
     void setCountButtonEnabled(int i, bool e) override { countEnabled.at(i) = e; }
     void setCountButtonColor(int i, Rgb colour) override { countColour.at(i) = colour; }
-    void setDoubleArrowsVisible(bool visible) override { arrowsVisible = visible; }
+    void setDoubleArrowsVisible(bool visible) override {
+        arrowsVisible = visible;
+        note("arrows", visible);
+    }
     void setWorkSteps(std::u16string_view text) override {
         workSteps = text;
         workStepsSet.emplace_back(text);
         add(Call::WorkSteps, 0, text);
+        trail.push_back("steps \"" + Utf8(text) + "\"");
     }
     void setPleaseWaitVisible(bool visible) override {
         pleaseWaitVisible = visible;
         add(Call::PleaseWait, visible);
     }
-    void appendHistoryLine(std::u16string_view line) override { history.emplace_back(line); }
+    void appendHistoryLine(std::u16string_view line) override {
+        history.emplace_back(line);
+        trail.emplace_back("history line");
+    }
     std::u16string historyLine(int index) override {
         return history.at(static_cast<std::size_t>(index));
     }
     int historyLineCount() override { return static_cast<int>(history.size()); }
     void deleteHistoryLine(int index) override {
         history.erase(history.begin() + static_cast<std::ptrdiff_t>(index));
+        trail.emplace_back("history delete");
     }
-    void clearHistoryPanel() override { history.clear(); }
+    void clearHistoryPanel() override {
+        history.clear();
+        trail.emplace_back("history clear");
+    }
     void setResultsColor(Rgb colour) override {
         resultsColour = colour;
         add(Call::ResultsColor, colour == clRed ? 1 : 0);
@@ -296,11 +366,13 @@ class FakeWindow : public ControlWindow {
         resultsLines = static_cast<std::int64_t>(list.size());
         if (resultsCapacity && resultsLines > *resultsCapacity) resultsLines = *resultsCapacity;
         add(Call::ShowResults, resultsLines);
+        trail.emplace_back("show results");
     }
     std::int64_t resultsLineCount() override { return resultsLines; }
     std::u16string thousandsSeparator() override { return separator; }
 
   private:
+    void note(std::string what, bool on) { trail.push_back(what + (on ? " 1" : " 0")); }
     void add(Call call, std::int64_t value = 0, std::u16string_view text = {}) {
         calls.push_back(Record{call, value, std::u16string(text)});
     }

@@ -1,6 +1,7 @@
 // The twelve command handlers: preconditions, work-steps texts, interrupted
 // and refused steps, empty lists.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct StepsCase {
     Control button;
     std::u16string_view steps;
 };
+
+void PrintTo(const StepsCase& c, std::ostream* os) { *os << c.name; }
 
 class WorkSteps : public ::testing::TestWithParam<StepsCase> {};
 
@@ -125,6 +128,8 @@ struct InterruptCase {
     int atPoll;
 };
 
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
 class InterruptedStep : public ::testing::TestWithParam<InterruptCase> {};
 
 TEST_P(InterruptedStep, ChangesNothing) {
@@ -185,6 +190,8 @@ struct GenerationInterruptCase {
     int atPoll;
 };
 
+void PrintTo(const GenerationInterruptCase& c, std::ostream* os) { *os << c.name; }
+
 class InterruptedGeneration : public ::testing::TestWithParam<GenerationInterruptCase> {};
 
 TEST_P(InterruptedGeneration, ResetsTheWindow) {
@@ -224,15 +231,119 @@ INSTANTIATE_TEST_SUITE_P(
                       GenerationInterruptCase{"RepetitionMidway", Control::sbPM2, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Also when the window promises quiet reads: the step before, and the
+// display, may have ended in the middle of such a promise.
 TEST(Handlers, F1PressedWhileIdleAsksAtTheFirstPoll) {
-    Session s;
-    s.click(Control::sbPM);
-    s.window.latched = true;
-    s.window.answers = {true};
-    s.click(Control::sbOne);
-    EXPECT_EQ(s.window.questions.size(), 1u);
-    EXPECT_EQ(s.listPt(), 0);
+    for (std::uint32_t quiet : {0u, 5u, 1000u}) {
+        Session s;
+        s.window.quiet = quiet;
+        s.click(Control::sbPM);
+        s.click(Control::sbawy);
+        ASSERT_EQ(s.listPt(), 1);
+        s.window.latched = true;
+        s.window.answers = {true};
+        const std::int64_t polls = s.window.polls;
+        s.click(Control::sbOne);
+        EXPECT_EQ(s.window.questions.size(), 1u) << "quiet " << quiet;
+        EXPECT_EQ(s.window.polls, polls + 1) << "quiet " << quiet;
+        EXPECT_EQ(s.listPt(), 1);
+        EXPECT_EQ(s.engine.PList.size(), 24u);
+    }
 }
+
+// The shape of every handler: the work-steps text first, then the operation,
+// then the handler's own disables, the history line, the snapshot with the
+// display, and the work-steps text emptied last.
+struct ShapeCase {
+    const char* name;
+    Control button;
+    std::vector<Control> closes;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class HandlerShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(HandlerShape, StepsInOrder) {
+    const ShapeCase& c = GetParam();
+    Session s;
+    const bool generation = c.button == Control::sbPM || c.button == Control::sbPM2;
+    if (!generation) s.click(Control::sbPM);
+    s.window.trail.clear();
+    s.click(c.button);
+    const std::vector<std::string>& t = s.window.trail;
+    auto at = [&](const std::string& what) {
+        const auto it = std::find(t.begin(), t.end(), what);
+        EXPECT_NE(it, t.end()) << what;
+        return it - t.begin();
+    };
+    // Where the operation's busy state begins.
+    const auto opBegins = std::find_if(t.begin(), t.end(),
+                                       [](const std::string& e) {
+                                           return e == "label \"処理\"" || e == "label \"抽出\"";
+                                       }) -
+                          t.begin();
+    const auto history = at("history line");
+    const auto shown = at("show results");
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.front().rfind("steps ", 0), 0u) << t.front();
+    EXPECT_EQ(t.back(), "steps \"\"");
+    EXPECT_LT(0, opBegins);
+    EXPECT_LT(opBegins, history);
+    EXPECT_LT(history, shown);
+    // The results panel is cleared by the display, and by a generation as it starts.
+    EXPECT_EQ(std::count(t.begin(), t.end(), "clear results"), generation ? 2 : 1);
+    if (generation) {
+        // The history line comes before the buttons open.
+        EXPECT_LT(history, at("enable SBinit 1"));
+        EXPECT_LT(at("arrows 1"),
+                  at("enable " + std::string(ControlName(c.closes.front())) + " 0"));
+    } else {
+        // No button opens.
+        for (const std::string& e : t) EXPECT_NE(e.substr(e.size() - 2), " 1") << e;
+    }
+    for (Control closed : c.closes) {
+        const auto off = at("enable " + std::string(ControlName(closed)) + " 0");
+        EXPECT_LT(opBegins, off) << ControlName(closed);
+        if (!generation) {
+            EXPECT_LT(off, history) << ControlName(closed);
+        }
+        EXPECT_LT(off, shown) << ControlName(closed);
+    }
+    // Exactly the listed buttons close, besides the input area that a
+    // generation closes. (The generation re-reads "ABCD" with count 4, which
+    // leaves both generation buttons enabled first.)
+    std::vector<std::string> offs;
+    for (const std::string& e : t) {
+        if (e.rfind("enable ", 0) == 0 && e.substr(e.size() - 2) == " 0" && e != "enable Panel7 0")
+            offs.push_back(e);
+    }
+    std::vector<std::string> expected;
+    for (Control closed : c.closes)
+        expected.push_back("enable " + std::string(ControlName(closed)) + " 0");
+    EXPECT_EQ(offs, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandlerShape,
+    ::testing::Values(ShapeCase{"PM", Control::sbPM, {Control::sbPM2}},
+                      ShapeCase{"PM2", Control::sbPM2, {Control::sbPM, Control::sbNon}},
+                      ShapeCase{"com",
+                                Control::sbcom,
+                                {Control::sbFuk, Control::sbCir, Control::sbJuz, Control::sbNon,
+                                 Control::sbAdj, Control::sbawy}},
+                      ShapeCase{
+                          "Cir", Control::sbCir, {Control::sbFuk, Control::sbCir, Control::sbNon}},
+                      ShapeCase{"Juz",
+                                Control::sbJuz,
+                                {Control::sbFuk, Control::sbCir, Control::sbJuz, Control::sbNon}},
+                      ShapeCase{"Fuk",
+                                Control::sbFuk,
+                                {Control::sbCir, Control::sbJuz, Control::sbNon, Control::sbFuk}},
+                      ShapeCase{"DIC", Control::sbDIC, {}}, ShapeCase{"One", Control::sbOne, {}},
+                      ShapeCase{"All", Control::sbAll, {}}, ShapeCase{"Non", Control::sbNon, {}},
+                      ShapeCase{"Adj", Control::sbAdj, {}}, ShapeCase{"awy", Control::sbawy, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A generation the engine refuses (too little memory) is reported by the
 // engine and leaves the input phase as it was.

@@ -1,5 +1,6 @@
 // History lines, snapshots, undo and reset.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,21 @@ struct CountCase {
     std::u16string separator;
     std::u16string expected;
 };
+
+// "1234 with \",\"", and a test name such as n1234_sep002C.
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.n << " with \"" << Utf8(c.separator) << "\"";
+}
+std::string CountCaseName(const ::testing::TestParamInfo<CountCase>& info) {
+    std::string name = "n" + std::to_string(info.param.n);
+    if (info.param.separator.empty()) return name + "_nosep";
+    char hex[8];
+    for (char16_t u : info.param.separator) {
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u));
+        name += std::string("_sep") + hex;
+    }
+    return name;
+}
 
 class CountField : public ::testing::TestWithParam<CountCase> {};
 
@@ -32,13 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{2147483647, u",", u"2,147,483,647"},
                       CountCase{1234, u".", u"  1.234"},
                       CountCase{1234567, u"\u00A0", u"1\u00A0234\u00A0567"},
-                      CountCase{1234, u"", u"   1234"}, CountCase{1234567, u"", u"1234567"}));
+                      CountCase{1234, u"", u"   1234"}, CountCase{1234567, u"", u"1234567"}),
+    CountCaseName);
 
 struct LineCase {
     Control button;
     std::size_t entries;
     std::u16string countField;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << ControlName(c.button) << " with " << c.entries << " entries";
+}
 
 class HistoryLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -56,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistoryLines,
                                            LineCase{Control::sbPM2, 0, u"      0"},
                                            LineCase{Control::sbDIC, 1234, u"  1,234"},
                                            LineCase{Control::sbOne, 40320, u" 40,320"},
-                                           LineCase{Control::sbPM, 3628800, u"3,628,800"}));
+                                           LineCase{Control::sbPM, 3628800, u"3,628,800"}),
+                         [](const auto& info) {
+                             return std::string(ControlName(info.param.button)) + "_" +
+                                    std::to_string(info.param.entries);
+                         });
 
 TEST(History, FirstLineOfTheGenerationHasFourteenCodeUnits) {
     Session s;
@@ -239,6 +264,45 @@ TEST(History, UndoRestoresListAndButtonsOfEachStep) {
         EXPECT_TRUE(s.window.workSteps.empty());
         EXPECT_TRUE(s.window.idle());
     }
+}
+
+TEST(History, ResetAllInOrder) {
+    Session s;
+    s.click(Control::sbPM);
+    s.click(Control::sbFuk);
+    s.window.trail.clear();
+    s.click(Control::SBinit);
+    EXPECT_EQ(
+        s.window.trail,
+        (std::vector<std::string>{
+            "clear results",
+            // DisableWorkButtons
+            "enable SBinit 0", "enable sbUndo 0", "enable SBCopyAll 0", "enable Panel7 1",
+            "down sbPM 0", "down sbPM2 0", "enable sbcom 0", "enable sbCir 0", "enable sbJuz 0",
+            "enable sbFuk 0", "enable sbDIC 0", "enable sbOne 0", "enable sbAll 0",
+            "enable sbNon 0", "enable sbAdj 0", "enable sbawy 0", "arrows 0",
+            // ReadInput
+            "enable sbPM 1", "enable sbPM2 1",
+            // the history panel, then EndWork and the work-steps text
+            "history clear", "label \"\"", "steps \"\""}));
+    EXPECT_FALSE(s.engine.InFukumen);
+}
+
+// Undo: the newest line goes before the list and the buttons come back, and
+// the display comes last; the input area and the other buttons stay.
+TEST(History, PopHistoryInOrder) {
+    Session s;
+    s.click(Control::sbPM);
+    s.click(Control::sbCir);
+    s.window.trail.clear();
+    s.click(Control::sbUndo);
+    std::vector<std::string> expected{"history delete"};
+    for (Control c : kOperationButtons)
+        expected.push_back(std::string("enable ") + ControlName(c) + " 1");
+    for (const char* display : {"clear results", "label \"表示\"", "show results", "label \"\""}) {
+        expected.emplace_back(display);
+    }
+    EXPECT_EQ(s.window.trail, expected);
 }
 
 TEST(History, PopHistoryNeedsTwoSnapshots) {

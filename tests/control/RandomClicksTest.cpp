@@ -41,8 +41,10 @@ Tbuttonstate Closing(const Tbuttonstate& before, Control step) {
 
 class RandomUser {
   public:
-    RandomUser(unsigned seed, int resetPercent, int undoPercent)
-        : rng_(seed), resetPercent_(resetPercent), undoPercent_(undoPercent) {}
+    RandomUser(unsigned seed, int resetPercent, int undoPercent, std::uint32_t quiet = 0)
+        : rng_(seed), resetPercent_(resetPercent), undoPercent_(undoPercent) {
+        s_.window.quiet = quiet;
+    }
 
     int refusedFull() const { return refusedFull_; }
 
@@ -253,6 +255,12 @@ TEST_P(RandomClicks, KeepHistoryListAndButtonsConsistent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomClicks, ::testing::Values(1u, 7u, 2024u, 99991u));
+
+// The window promises quiet reads: presses still land, and nothing else changes.
+TEST(RandomClicksQuietPolls, KeepHistoryListAndButtonsConsistent) {
+    RandomUser user(31337u, 8, 17, 3);
+    user.run(3000);
+}
 
 // Few resets and undos: the history fills up and steps meet the full history.
 TEST(RandomClicksLongHistory, RefusesStepsOnAFullHistory) {

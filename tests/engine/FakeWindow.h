@@ -126,6 +126,10 @@ class FakeWindow : public WindowOps {
     bool latched = false;                    // F1 went down and has not been read yet
     std::function<void()> onSourceWritten;   // the edit's change handling
     bool recordLog = true;                   // false: keep the state and counters only
+    // Reads known to find the latch clear after a clear read (quietPolls). The
+    // fake keeps to that promise: presses scripted with pressBeforePoll count
+    // reads, not the engine's polls.
+    std::uint32_t quiet = 0;
 
     // ---- recorded state ----
     std::vector<Event> log;
@@ -200,6 +204,7 @@ class FakeWindow : public WindowOps {
         add(Ev::Poll, was);
         return was;
     }
+    std::uint32_t quietPolls() override { return quiet; }
     void beep() override { add(Ev::Beep); }
     bool askWarning(std::u16string_view text) override {
         questions.emplace_back(text);

@@ -88,6 +88,29 @@ TEST(ReadInput, NestedCallLeavesTheSameValues) {
     EXPECT_EQ(fw.sourceWrites, 1);
 }
 
+// A window that finishes its write after the change handling has run (and
+// looks at the text it was given once more then) must still see the text the
+// engine meant, although the nested reading has assigned letter anew.
+class EchoingWindow : public FakeWindow {
+  public:
+    std::u16string echoed;
+    void setSourceText(std::u16string_view text) override {
+        FakeWindow::setSourceText(text);
+        echoed = std::u16string(text);
+    }
+};
+
+TEST(ReadInput, TextHandedToTheEditOutlivesTheNestedCall) {
+    EchoingWindow fw;
+    fw.source = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    Engine e(fw);
+    fw.onSourceWritten = [&] { e.ReadInput(); };
+    e.ReadInput();
+    EXPECT_EQ(fw.echoed, u"ABCDEFGHIJ");
+    EXPECT_EQ(fw.source, u"ABCDEFGHIJ");
+    EXPECT_EQ(e.letter, u"ABCDEFGHIJ");
+}
+
 TEST(WorkState, StartsEmptyAndIdle) {
     FakeWindow fw;
     Engine e(fw);

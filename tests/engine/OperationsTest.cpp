@@ -525,8 +525,9 @@ TEST(FilterNoMatch, CountDifferentFromLetterLeavesTheListAlone) {
     EntryList list = MakeList(u"ABCD", Strings{u"ABC", u"BCD"});
     EXPECT_FALSE(e.FilterNoMatch(list));
     EXPECT_EQ(list.entries(), (Strings{u"ABC", u"BCD"}));
-    EXPECT_EQ(fw.polls, 0);
-    EXPECT_TRUE(fw.idle());
+    // Not even the busy state or the progress bar is touched.
+    EXPECT_TRUE(SameLog(fw.log, {}));
+    EXPECT_EQ(fw.memoryReads, 0);
 }
 
 }  // namespace

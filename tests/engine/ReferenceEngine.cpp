@@ -33,7 +33,11 @@ void ReferenceEngine::ReadInput() {
     }
     const std::u16string text = w_.sourceText();
     letter = text.substr(0, 10);
-    if (text != letter) w_.setSourceText(letter);
+    if (text != letter) {
+        // A copy: the nested reading the edit runs assigns letter again.
+        const std::u16string shortened = letter;
+        w_.setSourceText(shortened);
+    }
     letterno = static_cast<int>(letter.size());
     w_.setPMEnabled(letterno >= useno);
     w_.setPM2Enabled(!HasSameLetters());
