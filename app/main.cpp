@@ -8,9 +8,11 @@
 
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
+#include "ui/Platform.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
+    narabio::platform::UseWholeDevicePixelRatios();
     QApplication app(argc, argv);
     // The title of the task-bar entry. No display name is set, so the window
     // caption is shown exactly as the window gives it.

@@ -1,7 +1,10 @@
 #include "ui/Messages.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace narabio::messages {
 
@@ -12,6 +15,17 @@ Answer Show(QWidget* parent, Type type, const QString& text, Buttons buttons) {
     box.setWindowTitle(warning ? kTitleWarning : kTitleInformation);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
+    // A one-line text stays on one line while it fits well on the screen; the
+    // box would otherwise break it at 500 pixels or half the screen's width,
+    // which at higher pixel densities leaves the last word or two alone.
+    if (!text.contains(QLatin1Char('\n'))) {
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+            const int room = screen ? screen->availableGeometry().width() * 3 / 4 : 640;
+            const int need = label->fontMetrics().horizontalAdvance(text) + 2;
+            if (need <= room) label->setMinimumWidth(need);
+        }
+    }
 
     QPushButton* first = nullptr;
     QPushButton* second = nullptr;

@@ -66,6 +66,11 @@ class Canberra {
 
 }  // namespace
 
+void UseWholeDevicePixelRatios() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+}
+
 void PlayBeep(Beep kind) {
     if (BeepHook()) {
         BeepHook()(kind);

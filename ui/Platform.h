@@ -9,6 +9,12 @@
 
 namespace narabio::platform {
 
+// Lets the screen scale the window only in whole steps (1, 2, ...). The window
+// lays itself out for the screen's pixels per inch; a fractional ratio on top
+// would scale it a second time, blur its text and drop one-pixel frames between
+// device pixels. Call before the application object is created.
+void UseWholeDevicePixelRatios();
+
 enum class Beep {
     Exclamation,  // warning sound
     Asterisk,     // information sound

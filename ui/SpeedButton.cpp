@@ -1,9 +1,8 @@
 #include "ui/SpeedButton.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 
 namespace narabio {
 
@@ -38,6 +37,41 @@ void DrawBevel(QPainter& p, const QRect& r, bool sunken, bool thick) {
     }
 }
 
+// The disabled look of a glyph, as classic toolbars draw it: every pixel that is
+// neither transparent nor white becomes part of one shape, drawn in the shadow
+// colour over a highlight copy one pixel down and to the right. The picture is
+// one pixel wider and higher than the glyph.
+QPixmap EmbossedGlyph(const QPixmap& glyph) {
+    const QImage src = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage shape(src.size(), QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(shape.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const QRgb c = in[x];
+            const bool white = qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255;
+            if (qAlpha(c) > 0 && !white) out[x] = 0xff000000u;
+        }
+    }
+    auto tinted = [&shape](const QColor& colour) {
+        QImage t = shape;
+        QPainter p(&t);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(t.rect(), colour);
+        return t;
+    };
+    QImage out(src.width() + 1, src.height() + 1, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        p.drawImage(1, 1, tinted(kHighlight));
+        p.drawImage(0, 0, tinted(kShadow));
+    }
+    out.setDevicePixelRatio(glyph.devicePixelRatio());
+    return QPixmap::fromImage(out);
+}
+
 }  // namespace
 
 SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
@@ -48,6 +82,7 @@ SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
 
 void SpeedButton::setGlyph(const QPixmap& glyph) {
     glyph_ = glyph;
+    disabledGlyph_ = glyph.isNull() ? QPixmap() : EmbossedGlyph(glyph);
     updateGeometry();
     update();
 }
@@ -160,9 +195,7 @@ void SpeedButton::paintEvent(QPaintEvent*) {
         if (enabled) {
             p.drawPixmap(at + shift, glyph_);
         } else {
-            QStyleOption opt;
-            opt.initFrom(this);
-            p.drawPixmap(at + shift, style()->generatedIconPixmap(QIcon::Disabled, glyph_, &opt));
+            p.drawPixmap(at + shift, disabledGlyph_);
         }
         textRect.setLeft(kGlyphLeft + g.width() + kGlyphGap);
         align = Qt::AlignLeft | Qt::AlignVCenter;

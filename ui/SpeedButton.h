@@ -17,6 +17,8 @@ class SpeedButton : public QAbstractButton {
 
     void setGlyph(const QPixmap& glyph);
     QPixmap glyph() const { return glyph_; }
+    // What a disabled button shows instead of its glyph.
+    QPixmap disabledGlyph() const { return disabledGlyph_; }
     void setGroupIndex(int index);
     int groupIndex() const { return groupIndex_; }
     void setAllowAllUp(bool allow) { allowAllUp_ = allow; }
@@ -38,6 +40,7 @@ class SpeedButton : public QAbstractButton {
     QColor captionColour() const;
 
     QPixmap glyph_;
+    QPixmap disabledGlyph_;
     int groupIndex_ = 0;
     bool allowAllUp_ = false;
     bool flat_ = true;

@@ -41,6 +41,7 @@ namespace {
 const QColor kWindowColour(208, 208, 255);
 const QColor kHistoryColour(255, 255, 214);
 const QColor kStatusBarColour(240, 240, 240);
+const QColor kDisabledText(128, 128, 128);
 
 // Texts of the window.
 const QString kCaption = QStringLiteral("ナラビオ 3.1");
@@ -239,6 +240,11 @@ void TMform::BuildControls() {
     pal.setColor(QPalette::Mid, QColor(168, 168, 200));
     pal.setColor(QPalette::Dark, QColor(128, 128, 150));
     pal.setColor(QPalette::Shadow, QColor(64, 64, 64));
+    // Texts inside a closed area are greyed like the captions of disabled buttons.
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        pal.setColor(QPalette::Disabled, role, kDisabledText);
+    }
     setPalette(pal);
     setAutoFillBackground(true);
     setFont(windowFont);
@@ -455,13 +461,20 @@ void TMform::BuildControls() {
         sbar->setAutoFillBackground(true);
     }
 
-    PopupMenu1 = new QMenu(memo1);
+    // Owned by the window; it opens over the results panel (see BindHandlers).
+    PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     mcopy = PopupMenu1->addAction(QStringLiteral("コピー"));
     mcopy->setObjectName(QStringLiteral("mcopy"));
     mall = PopupMenu1->addAction(QStringLiteral("すべてコピー"));
     mall->setObjectName(QStringLiteral("mall"));
 
+    // However small the window is made, the left column, the history column and
+    // a strip of the results panel stay side by side, and the controls docked
+    // in the history column keep their heights without covering one another
+    // (the history panel between them keeps two lines).
+    setMinimumSize(S(206) + 2 + S(181) + S(120),
+                   S(25) + 2 + S(34) + S(40) + S(108) + S(88) + S(59));
     resize(S(647), S(578));
     LayoutDocks();
 }
@@ -890,14 +903,20 @@ bool TMform::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Shortcut:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
-        case QEvent::MouseButtonDblClick:
             return running_;
+        case QEvent::MouseButtonDblClick:
+            if (running_) return true;
+            // The second press of a double click is no click: a double click
+            // on a generation button opens no message once the first click
+            // has closed the input area.
+            closedAreaPressed_ = false;
+            return InClosedInputArea(w);
         case QEvent::MouseButtonPress: {
             if (running_) return true;
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && !Panel7->isEnabled() &&
-                (w == Panel7 || Panel7->isAncestorOf(w))) {
-                Panel1Click();
+            if (InClosedInputArea(w)) {
+                // A click on the closed input area reaches the left column.
+                closedAreaPressed_ = mouse->button() == Qt::LeftButton;
                 return true;
             }
             return false;
@@ -905,6 +924,12 @@ bool TMform::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease: {
             if (running_) return true;
             const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (closedAreaPressed_ && mouse->button() == Qt::LeftButton) {
+                closedAreaPressed_ = false;
+                const QPoint at = Panel1->mapFromGlobal(mouse->globalPosition().toPoint());
+                if (Panel1->rect().contains(at)) Panel1Click();
+                return true;
+            }
             if (w == Image1 && mouse->button() == Qt::LeftButton &&
                 Image1->rect().contains(mouse->position().toPoint())) {
                 Image1Click();
@@ -942,6 +967,10 @@ bool TMform::eventFilter(QObject* watched, QEvent* event) {
         default:
             return false;
     }
+}
+
+bool TMform::InClosedInputArea(const QWidget* w) const {
+    return !Panel7->isEnabled() && (w == Panel7 || Panel7->isAncestorOf(w));
 }
 
 QWidget* TMform::HintControlAt(const QPoint& globalPos) const {

@@ -139,6 +139,7 @@ class TMform : public QWidget, public ControlWindow {
     void FlushStatus();
     void PointerAt(const QPoint& globalPos);
     QWidget* HintControlAt(const QPoint& globalPos) const;
+    bool InClosedInputArea(const QWidget* w) const;
     void SetLabelText(QLabel* label, const QString& text);
 
     // Clipboard work shared by the copy commands.
@@ -209,6 +210,8 @@ class TMform : public QWidget, public ControlWindow {
     bool f1Latch_ = false;
     bool closePending_ = false;
     bool closing_ = false;
+    // A left press on the closed input area, waiting for its release.
+    bool closedAreaPressed_ = false;
     // Polls the engine may count without asking: the clock is read only then.
     static constexpr std::uint32_t kQuietPolls = 1023;
     int pumpIntervalMs_ = 25;

@@ -105,6 +105,7 @@ class WidgetsTest : public QObject {
     void speedButtonStateBeforeClicked();
     void speedButtonSetCheckedReleasesSiblings();
     void speedButtonNeverTakesFocus();
+    void disabledGlyphIsOneShapeForEveryColour();
 
     // Pictures
     void pictureSizesAndTransparency();
@@ -553,6 +554,29 @@ void WidgetsTest::glyphColours() {
     QCOMPARE(g.pixelColor(10, 7).alpha(), 0);
     QCOMPARE(g.pixelColor(1, 7).alpha(), 0);
     QCOMPARE(g.pixelColor(5, 16).alpha(), 0);
+}
+
+void WidgetsTest::disabledGlyphIsOneShapeForEveryColour() {
+    // A disabled button shows its glyph's shape embossed, whatever the fill:
+    // a light yellow fades no more than a dark blue.
+    SpeedButton blue;
+    blue.setGlyph(narabio::pictures::Glyph(QColor(0, 0, 255)));
+    const QImage shape = blue.disabledGlyph().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shape.size(), QSize(13, 18));
+    for (const QColor fill :
+         {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 192, 0), QColor(255, 255, 0)}) {
+        SpeedButton b;
+        b.setGlyph(narabio::pictures::Glyph(fill));
+        QCOMPARE(b.disabledGlyph().toImage().convertToFormat(QImage::Format_ARGB32), shape);
+    }
+    const QColor shadow(128, 128, 128);
+    const QColor highlight(255, 255, 255);
+    QCOMPARE(shape.pixelColor(5, 8), shadow);      // inside the triangle
+    QCOMPARE(shape.pixelColor(10, 9), highlight);  // the highlight copy, beyond the tip
+    QCOMPARE(shape.pixelColor(2, 8).alpha(), 0);   // the white left edge drops out
+    QCOMPARE(shape.pixelColor(0, 0).alpha(), 0);   // background stays see-through
+    SpeedButton none;
+    QVERIFY(none.disabledGlyph().isNull());
 }
 
 void WidgetsTest::arrowColours() {

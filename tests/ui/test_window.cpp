@@ -7,13 +7,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -41,6 +44,21 @@ bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisable
 
 QColor CaptionColour(const QWidget* w) { return w->palette().color(QPalette::ButtonText); }
 
+// A design rectangle (110 pixels per inch) on a screen of ppi pixels per inch:
+// the edges are scaled, so neighbours stay flush.
+QRect Scaled(int ppi, int left, int top, int width, int height) {
+    const auto s = [ppi](int v) { return qRound(v * ppi / 110.0); };
+    return QRect(s(left), s(top), s(left + width) - s(left), s(top + height) - s(top));
+}
+
+QString TextOf(const QWidget* w) {
+    if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (const auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    return {};
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -57,6 +75,7 @@ class WindowTest : public QObject {
         QString title;
         QString text;
         QMessageBox::Icon icon;
+        int lines;  // lines the text takes in the box
     };
 
     std::unique_ptr<TMform> form_;
@@ -78,7 +97,9 @@ class WindowTest : public QObject {
             if (!box || !box->isVisible()) continue;
             if (box->property("answered").toBool()) continue;
             box->setProperty("answered", true);
-            seen_.append({box->windowTitle(), box->text(), box->icon()});
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            const int lines = label ? label->height() / label->fontMetrics().lineSpacing() : 0;
+            seen_.append({box->windowTitle(), box->text(), box->icon(), lines});
             QAbstractButton* target = nullptr;
             if (!expected_.isEmpty() && box->text().contains(expected_.front().text)) {
                 const Expected e = expected_.takeFirst();
@@ -353,6 +374,342 @@ class WindowTest : public QObject {
         QCOMPARE(status(), QStringLiteral(" 操作を遡る"));
     }
 
+    // Every control of the designed layout: parent, place and size, text, and
+    // the hint the status bar shows for it.
+    void designedControls() {
+        const int ppi = form_->pixelsPerInch();
+        constexpr int kDocked = -1;  // place checked by dockedControls
+        constexpr int kAuto = -2;    // a label that sizes itself to its text
+        struct Row {
+            const char* name;
+            const char* parent;
+            int left, top, width, height;
+            const char* text;
+            const char* hint;
+        };
+        const Row rows[] = {
+            {"Panel1", "Mform", kDocked, 0, 0, 0, "", ""},
+            {"Panel7", "Panel1", kDocked, 0, 0, 0, "", ""},
+            {"Label1", "Panel7", 19, 15, kAuto, 0, "文字列", ""},
+            {"Edit1", "Panel7", 66, 8, 125, 28, "ABCD", "並べる文字を書き込みます．"},
+            {"GroupBox1", "Panel7", 12, 45, 183, 46, "並べる個数",
+             "いくつの文字を使うかを選びます．"},
+            {"image9", "Panel7", 91, 93, 29, 24, "", ""},
+            {"GroupBox3", "Panel7", 12, 116, 154, 79, "順列の作成", ""},
+            {"sbPM", "GroupBox3", 15, 19, 124, 26, "順　　列　", "全ての順列を求めます．"},
+            {"sbPM2", "GroupBox3", 15, 45, 124, 26, "重複順列　", "全ての重複順列を求めます．"},
+            {"Image4", "Panel7", 174, 146, 25, 30, "", ""},
+            {"Panel8", "Panel1", kDocked, 0, 0, 0, "", ""},
+            {"GroupBox2", "Panel8", 12, 5, 154, 117, "文字列操作", ""},
+            {"sbcom", "GroupBox2", 15, 19, 124, 22, "組合せ化　",
+             "各順列内文字をアルファベット順に並べ直します．"},
+            {"sbCir", "GroupBox2", 15, 41, 124, 22, "円順列化　",
+             "円順列と見なして字順を統一します．"},
+            {"sbJuz", "GroupBox2", 15, 63, 124, 24, "数珠順列化",
+             "数珠順列と見なして字順を統一します．"},
+            {"sbFuk", "GroupBox2", 15, 87, 124, 21, "文字覆面化", "文字の個性をなくします．"},
+            {"GroupBox6", "Panel8", 12, 133, 154, 52, "整列", ""},
+            {"sbDIC", "GroupBox6", 15, 19, 124, 23, "辞書順整列", "順列を辞書順に整列します．"},
+            {"GroupBox5", "Panel8", 12, 196, 154, 150, "フィルター", ""},
+            {"sbOne", "GroupBox5", 15, 19, 124, 30, "単 一 化　", "同じ順列を一つに整理します．"},
+            {"sbAll", "GroupBox5", 15, 49, 124, 24, "全文字使用",
+             "全ての文字を使用している順列だけを選び出します．"},
+            {"sbNon", "GroupBox5", 15, 73, 124, 21, "完全不一致",
+             "与えた文字列と１文字も一致しない順列を選びます．"},
+            {"sbAdj", "GroupBox5", 15, 94, 124, 23, "同文字隣接",
+             "同じ文字はすべて隣接しているものだけを選びます．"},
+            {"sbawy", "GroupBox5", 15, 117, 124, 22, "同文字分離",
+             "同じ文字が隣接していないものだけを選びます．"},
+            {"Image2", "Panel8", 172, 54, 29, 26, "", ""},
+            {"Image3", "Panel8", 172, 152, 29, 26, "", ""},
+            {"Image5", "Panel8", 172, 270, 29, 24, "", ""},
+            {"Panel2", "Mform", kDocked, 0, 0, 0, "", ""},
+            {"Panel3", "Panel2", kDocked, 0, 0, 0, "", ""},
+            {"Label9", "Panel3", kDocked, 0, 0, 0, "順　列", ""},
+            {"memo1", "Panel3", kDocked, 0, 0, 0, "", ""},
+            {"Panel4", "Panel2", kDocked, 0, 0, 0, "", ""},
+            {"Label8", "Panel4", kDocked, 0, 0, 0, "履　歴", ""},
+            {"Image1", "Panel4", kDocked, 0, 0, 0, "", ""},
+            {"GroupBox4", "Panel4", kDocked, 0, 0, 0, "作業状況", "作業の進捗状況を表示します．"},
+            {"Label2", "GroupBox4", 12, 19, kAuto, 0, "", ""},
+            {"labelP", "GroupBox4", 12, 41, kAuto, 0, "", ""},
+            {"ProBar", "GroupBox4", 45, 41, 124, 15, "", ""},
+            {"labelm", "GroupBox4", 26, 63, kAuto, 0, "F1キーで処理を中断", ""},
+            {"labelP2", "GroupBox4", 22, 62, kAuto, 0, "しばらくお待ちください．", ""},
+            {"Panel6", "Panel4", kDocked, 0, 0, 0, "", ""},
+            {"PanelUndo", "Panel6", 7, 7, 83, 57, "", ""},
+            {"sbUndo", "PanelUndo", kDocked, 0, 0, 0, "戻る", "操作を遡る"},
+            {"panelInit", "Panel6", 90, 7, 83, 57, "", ""},
+            {"SBinit", "panelInit", kDocked, 0, 0, 0, "初期化", "最初の状態に戻す"},
+            {"Panel5", "Panel6", 7, 64, 166, 29, "", ""},
+            {"SBCopyAll", "Panel5", 1, 1, 163, 27, "順列コピー", "得られた順列をコピーする"},
+            {"rireki", "Panel4", kDocked, 0, 0, 0, "", ""},
+            {"sbar", "Mform", kDocked, 0, 0, 0, "", ""},
+        };
+        for (const Row& r : rows) {
+            QWidget* w = child<QWidget>(r.name);
+            const QString name = QString::fromLatin1(r.name);
+            QVERIFY2(w->parentWidget() && w->parentWidget()->objectName() == r.parent,
+                     qPrintable(name));
+            QCOMPARE(TextOf(w), QString::fromUtf8(r.text));
+            if (r.left == kDocked) continue;
+            const QRect design = Scaled(ppi, r.left, r.top, r.width, r.height);
+            if (r.width == kAuto) {
+                QVERIFY2(w->pos() == design.topLeft(), qPrintable(name));
+            } else {
+                QVERIFY2(w->geometry() == design, qPrintable(name));
+            }
+        }
+        // Hints, pointing at every control that has one, disabled ones too.
+        for (const Row& r : rows) {
+            if (!*r.hint) continue;
+            QWidget* w = child<QWidget>(r.name);
+            // Group boxes near their lower-left corner, clear of the buttons in them.
+            const bool group = qobject_cast<QGroupBox*>(w) != nullptr;
+            QTest::mouseMove(memo1()->viewport(), QPoint(5, 5));
+            QTest::mouseMove(w, group ? QPoint(3, w->height() - 4) : w->rect().center());
+            QCOMPARE(status(), QStringLiteral(" ") + QString::fromUtf8(r.hint));
+        }
+
+        // The pictures, at their own size, and the glyph copies.
+        const struct {
+            const char* name;
+            QSize size;
+        } pictures[] = {{"image9", {25, 20}}, {"Image4", {19, 25}}, {"Image2", {25, 21}},
+                        {"Image3", {25, 21}}, {"Image5", {25, 21}}, {"Image1", {100, 40}}};
+        for (const auto& p : pictures) {
+            const QLabel* l = child<QLabel>(p.name);
+            QVERIFY2(l->pixmap().deviceIndependentSize().toSize() == p.size, p.name);
+            QCOMPARE(l->alignment(), Qt::AlignCenter);
+        }
+        QCOMPARE(child<QLabel>("Image3")->pixmap().toImage(),
+                 child<QLabel>("Image2")->pixmap().toImage());
+        const struct {
+            const char* to;
+            const char* from;
+        } copies[] = {{"sbPM2", "sbPM"},  {"sbCir", "sbcom"}, {"sbJuz", "sbcom"},
+                      {"sbAll", "sbOne"}, {"sbNon", "sbOne"}, {"sbAdj", "sbOne"},
+                      {"sbawy", "sbOne"}};
+        for (const auto& c : copies) {
+            QVERIFY2(button(c.to)->glyph().toImage() == button(c.from)->glyph().toImage(), c.to);
+        }
+        for (const char* name : {"SBinit", "sbUndo", "SBCopyAll"}) {
+            QVERIFY2(button(name)->glyph().isNull(), name);
+        }
+
+        // The popup menu of the results panel.
+        auto* menu = child<QMenu>("PopupMenu1");
+        QCOMPARE(menu->parent(), form_.get());
+        const QList<QAction*> items = menu->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0]->objectName(), QStringLiteral("mcopy"));
+        QCOMPARE(items[0]->text(), QStringLiteral("コピー"));
+        QCOMPARE(items[1]->objectName(), QStringLiteral("mall"));
+        QCOMPARE(items[1]->text(), QStringLiteral("すべてコピー"));
+        for (const QAction* a : items) QVERIFY(a->shortcuts().isEmpty());
+    }
+
+    // Docked controls: the thickness they keep and which lies nearer the edge.
+    void dockedControls_data() {
+        QTest::addColumn<QSize>("size");  // empty: as created
+        QTest::newRow("as created") << QSize();
+        QTest::newRow("large") << QSize(1500, 1100);
+        QTest::newRow("as small as it goes") << QSize(1, 1);
+    }
+    void dockedControls() {
+        QFETCH(QSize, size);
+        if (size.isValid()) {
+            form_->resize(size);
+            QTest::qWait(20);
+        }
+        const int ppi = form_->pixelsPerInch();
+        const auto s = [ppi](int v) { return qRound(v * ppi / 110.0); };
+        const QRect all = form_->rect();
+        auto geo = [this](const char* name) { return child<QWidget>(name)->geometry(); };
+
+        QCOMPARE(geo("sbar"), QRect(0, all.height() - s(25), all.width(), s(25)));
+        const int body = all.height() - s(25);
+        QCOMPARE(geo("Panel1"), QRect(0, 0, s(206), body));
+        QCOMPARE(geo("Panel7"), QRect(0, 0, s(206), s(203)));
+        QCOMPARE(geo("Panel8"), QRect(0, s(203), s(206), body - s(203)));
+        QCOMPARE(geo("Panel2"), QRect(s(206), 0, all.width() - s(206), body));
+        // Inside the lowered frame: the history area on the right, the results
+        // area taking the rest.
+        const QRect inner = geo("Panel2").adjusted(0, 0, -2, -2).translated(-s(206) + 1, 1);
+        const QRect p4 = geo("Panel4");
+        QCOMPARE(p4, QRect(inner.right() + 1 - s(181), 1, s(181), inner.height()));
+        QCOMPARE(geo("Panel3"), QRect(1, 1, inner.width() - s(181), inner.height()));
+        QVERIFY(geo("Panel3").width() > 0);
+        QCOMPARE(geo("Label9"), QRect(0, 0, geo("Panel3").width(), s(34)));
+        QCOMPARE(geo("memo1"),
+                 QRect(0, s(34), geo("Panel3").width(), geo("Panel3").height() - s(34)));
+        // From the bottom up: the logo, the work status group, the buttons.
+        QCOMPARE(geo("Label8"), QRect(0, 0, p4.width(), s(34)));
+        QCOMPARE(geo("Image1"), QRect(0, p4.height() - s(59), p4.width(), s(59)));
+        QCOMPARE(geo("GroupBox4"), QRect(0, geo("Image1").top() - s(88), p4.width(), s(88)));
+        QCOMPARE(geo("Panel6"), QRect(0, geo("GroupBox4").top() - s(108), p4.width(), s(108)));
+        QCOMPARE(geo("rireki"), QRect(0, s(34), p4.width(), geo("Panel6").top() - s(34)));
+        // However small the window, the history panel keeps room between them.
+        QVERIFY(geo("rireki").height() >= s(40) - 1);
+        // The undo and reset buttons fill their frames inside the border.
+        for (const char* name : {"sbUndo", "SBinit"}) {
+            const QWidget* frame = child<QWidget>(name)->parentWidget();
+            QCOMPARE(geo(name), frame->rect().adjusted(1, 1, -1, -1));
+        }
+    }
+
+    void looks() {
+        const int ppi = form_->pixelsPerInch();
+        const auto s = [ppi](int v) { return qRound(v * ppi / 110.0); };
+        using narabio::fonts::kArial;
+        using narabio::fonts::kCourierNew;
+        using narabio::fonts::kGothic;
+        using narabio::fonts::kPGothic;
+        const struct {
+            const char* name;
+            QString family;
+            int pixels;
+            bool bold;
+        } fonts[] = {
+            {"Mform", kPGothic, 14, false},     {"Edit1", kCourierNew, 17, true},
+            {"sbPM", kGothic, 15, false},       {"sbFuk", kGothic, 15, false},
+            {"sbawy", kGothic, 15, false},      {"Label9", kGothic, 15, false},
+            {"memo1", kCourierNew, 21, true},   {"Label8", kGothic, 15, false},
+            {"labelm", kPGothic, 14, false},    {"labelP2", kPGothic, 14, false},
+            {"Panel6", kGothic, 15, false},     {"sbUndo", kGothic, 15, false},
+            {"SBCopyAll", kGothic, 15, false},  {"rireki", kGothic, 15, false},
+            {"GroupBox4", kPGothic, 14, false},
+        };
+        for (const auto& f : fonts) {
+            const QWidget* w =
+                f.name == QLatin1String("Mform") ? form_.get() : child<QWidget>(f.name);
+            QVERIFY2(w->font().family() == f.family, f.name);
+            QVERIFY2(w->font().pixelSize() == s(f.pixels), f.name);
+            QVERIFY2(w->font().bold() == f.bold, f.name);
+            QVERIFY2(!w->font().italic(), f.name);
+        }
+        const QFont count = form_->countButton(1)->font();
+        QCOMPARE(count.family(), kArial);
+        QCOMPARE(count.pointSize(), 10);
+        QVERIFY(count.bold());
+
+        const auto colour = [this](const char* name, QPalette::ColorRole role) {
+            return child<QWidget>(name)->palette().color(QPalette::Active, role);
+        };
+        QCOMPARE(colour("Edit1", QPalette::Text), kBlue);
+        QCOMPARE(colour("Edit1", QPalette::Base), QColor(Qt::white));
+        QCOMPARE(colour("labelm", QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(colour("labelP2", QPalette::WindowText), kBlue);
+        QCOMPARE(colour("memo1", QPalette::Base), QColor(Qt::white));
+        QCOMPARE(colour("rireki", QPalette::Base), QColor(255, 255, 214));
+        for (const char* name : kOperationButtons) {
+            QVERIFY2(colour(name, QPalette::ButtonText) == QColor(Qt::black), name);
+        }
+        QCOMPARE(memo1()->textColor(), QColor(0, 0, 0));
+
+        // Frames: the right area lowered, the three button frames raised.
+        const auto shape = [this](const char* name) {
+            const auto* f = child<QFrame>(name);
+            return std::pair(f->frameShape(), f->frameShadow());
+        };
+        QCOMPARE(shape("Panel2"), std::pair(QFrame::Panel, QFrame::Sunken));
+        for (const char* name : {"PanelUndo", "panelInit", "Panel5"}) {
+            QVERIFY2(shape(name) == std::pair(QFrame::Panel, QFrame::Raised), name);
+        }
+        for (const char* name : {"Panel1", "Panel7", "Panel8", "Panel3", "Panel4", "Panel6"}) {
+            QVERIFY2(shape(name).first == QFrame::NoFrame, name);
+        }
+
+        // The panels' flags.
+        QCOMPARE(memo1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(memo1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(rireki()->isReadOnly());
+        QCOMPARE(rireki()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(rireki()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(rireki()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+        // Texts inside the closed input area are drawn greyed, as the captions
+        // of disabled buttons are, not in their enabled colours.
+        generate("ABCD", 4);
+        for (const char* name : {"Label1", "GroupBox1", "GroupBox3"}) {
+            const QWidget* w = child<QWidget>(name);
+            QVERIFY2(!w->isEnabled(), name);
+            QVERIFY2(w->palette().color(QPalette::Disabled, QPalette::WindowText) ==
+                         QColor(128, 128, 128),
+                     name);
+        }
+        QCOMPARE(child<QWidget>("Edit1")->palette().color(QPalette::Disabled, QPalette::Text),
+                 QColor(128, 128, 128));
+    }
+
+    void keyboard() {
+        auto* edit = child<QLineEdit>("Edit1");
+        QTRY_VERIFY(edit->hasFocus());
+        // Tab and Backtab stay on the source edit.
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Backtab);
+        QVERIFY(edit->hasFocus());
+        // Enter runs nothing.
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(memo1()->lineCount(), 0);
+        QVERIFY(!button("sbPM")->isChecked());
+        // Twenty letters typed at once: the edit keeps the first ten, and every
+        // count is open.
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJ"));
+        for (int i = 1; i <= 10; ++i) {
+            QVERIFY(form_->countButton(i)->isEnabled());
+            QCOMPARE(CaptionColour(form_->countButton(i)), kBlue);
+        }
+        click(form_->countButton(2));
+        click(button("sbPM"));
+        QCOMPARE(memo1()->lineCount(), 90);
+        QCOMPARE(memo1()->lineText(0), QStringLiteral("AB"));
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // Double clicks as the system delivers them: press, release, press, double
+    // click, release.
+    void doubleClicks() {
+        QWindow* window = form_->windowHandle();
+        const auto dclick = [window](QWidget* w) {
+            QTest::mouseDClick(window, Qt::LeftButton, {},
+                               window->mapFromGlobal(w->mapToGlobal(w->rect().center())));
+        };
+        // On a generation button: one generation, and the second press (on the
+        // input area it has closed) opens no message.
+        dclick(button("sbPM"));
+        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QTest::qWait(50);
+        QVERIFY(seen_.isEmpty());
+        QCOMPARE(rireki()->document()->blockCount(), 1);
+        QVERIFY(button("sbPM")->isChecked());
+        // On an operation button that stays open: two steps, both recorded.
+        dclick(button("sbDIC"));
+        QTRY_COMPARE(form_->commands().ListPt, 2);
+        QCOMPARE(rireki()->document()->blockCount(), 3);
+        // On the undo button: two steps back.
+        dclick(button("sbUndo"));
+        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(memo1()->lineCount(), 24);
+        // A single click on the closed input area still shows the restart hint,
+        // on release, where it was pressed.
+        expectBox("最初からやり直すには", "OK");
+        QTest::mousePress(
+            window, Qt::LeftButton, {},
+            window->mapFromGlobal(child<QWidget>("Label1")->mapToGlobal(QPoint(2, 2))));
+        QVERIFY(seen_.isEmpty());
+        QTest::mouseRelease(
+            window, Qt::LeftButton, {},
+            window->mapFromGlobal(child<QWidget>("Label1")->mapToGlobal(QPoint(2, 2))));
+        QTRY_COMPARE(seen_.size(), 1);
+    }
+
     void scaleToDpi_data() {
         QTest::addColumn<int>("ppi");
         QTest::addColumn<int>("w");
@@ -419,6 +776,7 @@ class WindowTest : public QObject {
         expectBox("終了しますよ", "はい(&Y)");
         expectBox("クリップボードに大きなデータが残っています.消去しますか？", "いいえ(&N)");
         QVERIFY(form_->close());
+        QCOMPARE(seen_.last().lines, 1);
         QCOMPARE(clipboardText().size(), 100001);
         QCOMPARE((QList<Beep>{Beep::Exclamation, Beep::Exclamation, Beep::Asterisk}), beeps_);
     }
@@ -512,6 +870,7 @@ class WindowTest : public QObject {
         QCOMPARE(beeps_, QList<Beep>{Beep::Asterisk});
         QCOMPARE(seen_.last().title, QStringLiteral("情報"));
         QCOMPARE(seen_.last().icon, QMessageBox::Information);
+        QCOMPARE(seen_.last().lines, 1);
         expectBox("最初からやり直すには", "OK");
         click(child<QWidget>("Panel7"));
 
@@ -523,5 +882,14 @@ class WindowTest : public QObject {
     }
 };
 
-QTEST_MAIN(WindowTest)
+int main(int argc, char* argv[]) {
+    // As the program does, so that a QT_FONT_DPI of 110 or 144 lays the window
+    // out for that many pixels per inch.
+    narabio::platform::UseWholeDevicePixelRatios();
+    QApplication app(argc, argv);
+    WindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_window.moc"
