@@ -32,7 +32,9 @@ std::u16string TooManyEntriesText(std::uint64_t count) {
 std::u16string TooLittleMemoryText(std::uint64_t count, std::uint64_t need, std::uint64_t avail) {
     return u"メモリーが足りないため、この処理を始められません（" + GroupedNumber(count) +
            u" 個の順列に約 " + MegaBytes(need) + u" が必要ですが、使えるのは約 " +
-           MegaBytes(avail) + u" です）。文字の数か並べる個数を減らしてください。";
+           MegaBytes(avail) +
+           u" です）。ほかのプログラムを終了してメモリーを空けるか、文字の数か並べる個数を減らして"
+           u"ください。";
 }
 
 const std::u16string& OutOfMemoryText() {
