@@ -43,7 +43,7 @@ inline constexpr Rgb clBlack{0, 0, 0};
 
 // The window operations the command layer needs, on top of the engine's.
 class ControlWindow : public WindowOps {
-public:
+  public:
     // Enabled flag of a control (Panel7 included) and its read-back.
     virtual void setControlEnabled(Control c, bool enabled) = 0;
     virtual bool controlEnabled(Control c) = 0;
