@@ -9,6 +9,12 @@ const std::shared_ptr<const Alphabet>& DefaultAlphabet() {
     static const std::shared_ptr<const Alphabet> a = std::make_shared<const Alphabet>();
     return a;
 }
+
+// A list without an alphabet of its own uses the digits-and-dash one.
+std::shared_ptr<const Alphabet> OrDefault(std::shared_ptr<const Alphabet>&& alphabet) {
+    if (alphabet) return std::move(alphabet);
+    return DefaultAlphabet();
+}
 }  // namespace
 
 EntryWord EncodeEntry(const Alphabet& alphabet, std::u16string_view text) {
@@ -37,10 +43,10 @@ std::u16string DecodeEntry(const Alphabet& alphabet, EntryWord w) {
 EntryList::EntryList() : alphabet_(DefaultAlphabet()) {}
 
 EntryList::EntryList(std::shared_ptr<const Alphabet> alphabet)
-    : alphabet_(alphabet ? std::move(alphabet) : DefaultAlphabet()) {}
+    : alphabet_(OrDefault(std::move(alphabet))) {}
 
 EntryList::EntryList(std::shared_ptr<const Alphabet> alphabet, WordVector words)
-    : alphabet_(alphabet ? std::move(alphabet) : DefaultAlphabet()),
+    : alphabet_(OrDefault(std::move(alphabet))),
       words_(words.empty() ? nullptr : std::make_shared<WordVector>(std::move(words))) {}
 
 EntryList::EntryList(std::shared_ptr<const Alphabet> alphabet, const std::vector<EntryWord>& words)
@@ -109,7 +115,7 @@ void EntryList::append(EntryWord w) {
 }
 
 void EntryList::setAlphabet(std::shared_ptr<const Alphabet> alphabet) {
-    alphabet_ = alphabet ? std::move(alphabet) : DefaultAlphabet();
+    alphabet_ = OrDefault(std::move(alphabet));
 }
 
 WordVector& EntryList::editWords() {
