@@ -340,7 +340,10 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
             window_.setProgressPosition(static_cast<int>(i));
         }
         window_.setProgressPosition(0);
-        if (!interrupted) list = EntryList(backup.alphabetPtr(), std::move(out));
+        // A list that came out the same keeps its storage, shared with its copies.
+        if (!interrupted && !std::equal(out.begin(), out.end(), in.begin())) {
+            list = EntryList(backup.alphabetPtr(), std::move(out));
+        }
     } catch (const std::bad_alloc&) {
         window_.setProgressPosition(0);
         list = backup;
@@ -372,7 +375,8 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
             window_.setProgressPosition(static_cast<int>(i));
         }
         window_.setProgressPosition(0);
-        if (!interrupted) list = EntryList(list.alphabetPtr(), std::move(kept));
+        // When every entry passed, the list keeps its storage.
+        if (!interrupted && kept.size() != n) list = EntryList(list.alphabetPtr(), std::move(kept));
     } catch (const std::bad_alloc&) {
         window_.setProgressPosition(0);
         EndWork();
@@ -654,7 +658,10 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
             } else {
                 KeepFirstOccurrences(keys);
             }
-            list = EntryList(list.alphabetPtr(), std::move(keys));
+            // A list that was already in order, or had no repeats, keeps its storage.
+            if (!std::equal(keys.begin(), keys.end(), in.begin(), in.end())) {
+                list = EntryList(list.alphabetPtr(), std::move(keys));
+            }
         }
     } catch (const std::bad_alloc&) {
         EndWork();

@@ -370,6 +370,28 @@ TEST(History, SnapshotsShareTheWorkListsEntries) {
     EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.window.results));
 }
 
+// Steps that leave the list as it was keep its storage: a full history of a
+// list that no step changed holds one copy of the entries, not 101.
+TEST(History, StepsThatChangeNothingShareOneCopy) {
+    Session s;
+    s.generate(u"ABCDEFGH", 8, false);  // 40,320 entries, already in dictionary order
+    const Control unchanging[] = {Control::sbDIC, Control::sbOne, Control::sbAdj, Control::sbawy,
+                                  Control::sbAll};
+    for (int i = 0; i < 100; ++i) s.click(unchanging[i % 5]);
+    ASSERT_EQ(s.listPt(), 100);
+    for (std::size_t k = 0; k <= 100; ++k) {
+        EXPECT_TRUE(s.commands.Blist[k].sharesStorageWith(s.commands.Blist[0])) << k;
+    }
+    EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.commands.Blist[0]));
+    EXPECT_TRUE(s.window.results.sharesStorageWith(s.commands.Blist[0]));
+    // A step that changes the list gets storage of its own; the snapshots keep theirs.
+    s.click(Control::sbUndo);
+    s.click(Control::sbCir);
+    EXPECT_FALSE(s.engine.PList.sharesStorageWith(s.commands.Blist[0]));
+    EXPECT_TRUE(s.commands.Blist[99].sharesStorageWith(s.commands.Blist[0]));
+    EXPECT_EQ(s.commands.Blist[0].entry(0), u"ABCDEFGH");
+}
+
 // Generation and 100 operations fill the history; the next step is refused
 // before it starts and nothing changes.
 TEST(History, HoldsAtMost101Snapshots) {

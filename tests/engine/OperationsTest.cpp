@@ -517,6 +517,46 @@ TEST(Frame, SnapshotsAreNotChangedThroughSharedStorage) {
     }
 }
 
+// An operation whose outcome equals its input keeps the list's storage, so the
+// history holds one copy; any change gives the list storage of its own.
+TEST(Frame, UnchangedOutcomeKeepsTheStorage) {
+    struct Case {
+        Op op;
+        std::u16string_view letter;
+        int useno;
+        Strings entries;
+        bool changes;
+    };
+    const Case cases[] = {
+        {Op::Combination, u"ABC", 3, {u"ABC", u"AAB"}, false},
+        {Op::Combination, u"ABC", 3, {u"ABC", u"BAC"}, true},
+        {Op::Circular, u"ABC", 3, {u"ABC"}, true},  // the "-" is always added
+        {Op::Necklace, u"ABC", 3, {u"ABC-"}, false},
+        {Op::Necklace, u"ABC", 3, {u"ACB-"}, true},
+        {Op::Mask, u"ABC", 3, {u"ABC"}, true},
+        {Op::Sort, u"ABC", 2, {u"AB", u"AB", u"BA"}, false},
+        {Op::Sort, u"ABC", 2, {u"BA", u"AB"}, true},
+        {Op::Single, u"ABC", 2, {u"BA", u"AB"}, false},
+        {Op::Single, u"ABC", 2, {u"AB", u"AB"}, true},
+        {Op::Apart, u"ABC", 3, {u"ABC", u"BCA"}, false},
+        {Op::Apart, u"AAB", 3, {u"ABA", u"AAB"}, true},
+        {Op::Adjacent, u"AAB", 3, {u"AAB", u"BAA"}, false},
+        {Op::AllLetters, u"ABC", 3, {u"ABC", u"ABB"}, true},
+        {Op::NoMatch, u"ABC", 3, {u"BCA", u"CAB"}, false},
+    };
+    for (const Case& c : cases) {
+        FakeWindow fw;
+        Engine e(fw);
+        SetState(e, c.letter, c.useno);
+        EntryList list = MakeList(c.letter, c.entries);
+        const EntryList before = list;
+        ASSERT_TRUE(RunOp(e, list, c.op)) << OpName(c.op);
+        EXPECT_EQ(list.sharesStorageWith(before), !c.changes)
+            << OpName(c.op) << " " << Show(c.entries);
+        EXPECT_EQ(before.entries(), c.entries) << OpName(c.op);
+    }
+}
+
 TEST(FilterNoMatch, CountDifferentFromLetterLeavesTheListAlone) {
     // Guard for a state the commands never reach; it must not destroy the list.
     FakeWindow fw;
