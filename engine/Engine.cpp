@@ -196,7 +196,13 @@ bool Engine::RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded) 
     return true;
 }
 
-void Engine::ReportOutOfMemory() { window_.showWarning(OutOfMemoryText()); }
+bool Engine::AbandonForMemory() {
+    // The list has not been touched: results are only put in place at the end.
+    window_.setProgressPosition(0);
+    EndWork();
+    window_.showWarning(OutOfMemoryText());
+    return false;
+}
 
 // ---------------------------------------------------------------------------
 // Generation
@@ -305,10 +311,7 @@ bool Engine::MakePermutations(bool withRepetition) {
         if (k >= 1 && k <= 10) gen.Permute(k, 0, rest.data(), n);
         words.resize(start + gen.count);
     } catch (const std::bad_alloc&) {
-        EndWork();
-        window_.setProgressPosition(0);
-        ReportOutOfMemory();
-        return false;
+        return AbandonForMemory();
     }
 
     EndWork();
@@ -345,11 +348,7 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
             list = EntryList(backup.alphabetPtr(), std::move(out));
         }
     } catch (const std::bad_alloc&) {
-        window_.setProgressPosition(0);
-        list = backup;
-        EndWork();
-        ReportOutOfMemory();
-        return false;
+        return AbandonForMemory();
     }
     EndWork();
     return !interrupted;
@@ -378,10 +377,7 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
         // When every entry passed, the list keeps its storage.
         if (!interrupted && kept.size() != n) list = EntryList(list.alphabetPtr(), std::move(kept));
     } catch (const std::bad_alloc&) {
-        window_.setProgressPosition(0);
-        EndWork();
-        ReportOutOfMemory();
-        return false;
+        return AbandonForMemory();
     }
     EndWork();
     return !interrupted;
@@ -664,10 +660,7 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
             }
         }
     } catch (const std::bad_alloc&) {
-        EndWork();
-        window_.setProgressPosition(0);
-        ReportOutOfMemory();
-        return false;
+        return AbandonForMemory();
     }
     EndWork();
     window_.setProgressPosition(0);

@@ -82,7 +82,8 @@ class Engine {
     std::u16string MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Shows that warning and returns true when the memory does not suffice.
     bool RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded);
-    void ReportOutOfMemory();
+    // Ends an operation that ran out of memory: idle again, a message, false.
+    bool AbandonForMemory();
 
     WindowOps& window_;
     // Polls still known to find the F1 latch clear (see WindowOps::quietPolls).
