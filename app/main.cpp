@@ -18,6 +18,9 @@ int main(int argc, char* argv[]) {
     // caption is shown exactly as the window gives it.
     QApplication::setApplicationName(QStringLiteral("ナラビオ3.00"));
     QApplication::setWindowIcon(narabio::pictures::ProgramIcon());
+    // Lets desktops match the window with the installed desktop entry and its
+    // icon (the Wayland app id, and the desktop file hint on X11).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.narabio.Narabio"));
 
     narabio::fonts::InstallSubstitutions();
 

@@ -16,6 +16,8 @@ NARABIO_BUILD_PACKAGES=(
 # the real window and read its clipboard (libx11-dev: the test's close helper).
 NARABIO_TEST_PACKAGES=(
     xvfb xauth xdotool xclip x11-utils libx11-dev
+    # the checkers of the Debian package, its desktop entry and AppStream metadata
+    lintian desktop-file-utils appstream appstream-compose
 )
 
 # narabio_install_packages PACKAGE...
