@@ -20,10 +20,26 @@ NARABIO_TEST_PACKAGES=(
     lintian desktop-file-utils appstream appstream-compose
 )
 
-# narabio_install_packages PACKAGE...
+# What scripts/windows-test needs: the mingw-w64 cross compiler with posix
+# threads, GoogleTest's sources to build for Windows, and wine64 to run the
+# programs. Installed without recommends: those are wine's sound, video and
+# graphics drivers, which console programs never load, and would more than
+# double the time the installation takes.
+NARABIO_WINDOWS_PACKAGES=(
+    cmake ninja-build
+    g++-mingw-w64-x86-64-posix googletest
+    wine64
+)
+
+# narabio_install_packages [--no-install-recommends] PACKAGE...
 # Installs those of the given packages that dpkg does not report as installed.
 # Runs apt-get update first, and only when something is missing.
 narabio_install_packages() {
+    local apt_options=()
+    if [[ "${1-}" == --no-install-recommends ]]; then
+        apt_options+=("$1")
+        shift
+    fi
     local missing=() pkg status
     for pkg in "$@"; do
         status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
@@ -47,6 +63,6 @@ narabio_install_packages() {
     fi
     echo "== Installing missing Debian packages: ${missing[*]}"
     "${sudo[@]}" apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y \
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${apt_options[@]}" \
         "${missing[@]}"
 }

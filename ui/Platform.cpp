@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #if defined(Q_OS_WIN)
 #ifndef NOMINMAX
@@ -159,6 +160,14 @@ bool ClearClipboard() {
     if (!clipboard) return false;
     clipboard->clear();
     return !ClipboardHasText();
+}
+
+bool ReadF1Latch(bool& windowLatch) {
+    bool pressed = std::exchange(windowLatch, false);
+#if defined(Q_OS_WIN)
+    if (GetAsyncKeyState(VK_F1) & 1) pressed = true;
+#endif
+    return pressed;
 }
 
 void SetBeepHookForTesting(std::function<void(Beep)> hook) { BeepHook() = std::move(hook); }

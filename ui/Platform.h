@@ -1,7 +1,7 @@
 #pragma once
 
 // Everything that talks to the operating system directly: system sounds, the
-// memory figure and the text clipboard.
+// memory figure, the text clipboard and the F1 key's latch.
 
 #include <QString>
 #include <cstdint>
@@ -35,6 +35,14 @@ bool ClipboardHasText();
 QString ClipboardText();
 // Empties the clipboard. True when it holds no text afterwards.
 bool ClearClipboard();
+
+// Reads the F1 key's latch: true when F1 has gone down since the previous
+// read, which clears it; no window message is handled. `windowLatch` is the
+// window's own latch, set from its key events and cleared here. On Windows the
+// system keeps a latch as well (the low bit of GetAsyncKeyState), which sees a
+// press before its message arrives; both are read and cleared together, so a
+// press counts once.
+bool ReadF1Latch(bool& windowLatch);
 
 // Test hooks. A beep hook replaces the sound; a simulated clipboard failure
 // makes the writing calls fail as a clipboard held by another program would.

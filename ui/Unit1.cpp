@@ -705,11 +705,10 @@ void TMform::processPendingMessages() { PumpEvents(); }
 bool TMform::readF1Latch() {
     // Called for every entry: look at the clock only now and then.
     // The engine calls here only every kQuietPolls + 1 polls (quietPolls):
-    // between two calls no event is handled, so the latch cannot change.
+    // between two calls no event is handled, so the window's latch cannot
+    // change; a press that the system's latch holds is seen at the next call.
     if (running_ && pumpTimer_.elapsed() >= pumpIntervalMs_) PumpEvents();
-    const bool pressed = f1Latch_;
-    f1Latch_ = false;
-    return pressed;
+    return platform::ReadF1Latch(f1Latch_);
 }
 
 std::uint32_t TMform::quietPolls() { return running_ ? kQuietPolls : 0; }
