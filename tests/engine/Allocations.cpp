@@ -27,6 +27,8 @@ void ResetPeak() { gPeak = gInUse.load(); }
 
 }  // namespace narabio::testing::allocations
 
+// Every form is replaced: a sanitizer's runtime provides the array forms
+// itself, which would pass this count by.
 void* operator new(std::size_t n) {
     const std::size_t failFrom = gFailFrom;
     if (failFrom != 0 && n >= failFrom) throw std::bad_alloc();
@@ -40,6 +42,7 @@ void* operator new(std::size_t n) {
     }
     return block + kHeader;
 }
+void* operator new[](std::size_t n) { return operator new(n); }
 
 // The replaced operator new takes its memory from malloc, so free is right.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -53,6 +56,8 @@ void operator delete(void* p) noexcept {
     std::free(block);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
