@@ -203,10 +203,12 @@ std::vector<Mount> CgroupMounts(const std::string& root, std::string_view mounti
     return mounts;
 }
 
-// The directory of a group under a mount; empty when the mount does not show it.
-std::string GroupDirectory(const Mount& mount, const std::string& group, std::string& relative) {
+// Where a group lies under a mount, as a path below the mount point ("" for
+// the mount point itself); nothing when the mount does not show the group.
+std::optional<std::string> PathUnder(const Mount& mount, const std::string& group) {
+    std::string relative;
     if (mount.root == "/") {
-        relative = group == "/" ? std::string() : group;
+        relative = group;
     } else if (group == mount.root) {
         relative.clear();
     } else if (group.size() > mount.root.size() &&
@@ -214,10 +216,10 @@ std::string GroupDirectory(const Mount& mount, const std::string& group, std::st
                group[mount.root.size()] == '/') {
         relative = group.substr(mount.root.size());
     } else {
-        return {};
+        return std::nullopt;
     }
     while (!relative.empty() && relative.back() == '/') relative.pop_back();
-    return mount.point;
+    return relative;
 }
 
 // Calls visit(directory) for the group and each ancestor shown by the mount,
@@ -226,21 +228,20 @@ template <typename Visit>
 void ForGroupAndAncestors(const std::vector<Mount>& mounts, const std::string& group,
                           Visit&& visit) {
     for (const Mount& mount : mounts) {
-        std::string relative;
-        const std::string point = GroupDirectory(mount, group, relative);
-        if (point.empty()) continue;
+        std::optional<std::string> relative = PathUnder(mount, group);
+        if (!relative) continue;
         while (true) {
-            visit(point + relative);
-            if (relative.empty()) break;
-            relative.erase(relative.rfind('/'));
+            visit(mount.point + *relative);
+            if (relative->empty()) break;
+            relative->erase(relative->rfind('/'));
         }
         return;  // one mount of a hierarchy is enough
     }
 }
 
-// The group's usage less the file cache it can drop without running out.
-std::uint64_t Used(std::uint64_t usage, const std::string& statFile, std::string_view inactiveKey) {
-    const std::optional<std::uint64_t> inactive = ReadKeyedValue(statFile, inactiveKey);
+// A group's usage less the file cache it can drop without running out
+// (inactive, the figure in its memory.stat, when there is one).
+std::uint64_t Used(std::uint64_t usage, std::optional<std::uint64_t> inactive) {
     return inactive ? usage - std::min(usage, *inactive) : usage;
 }
 
@@ -287,8 +288,8 @@ std::uint64_t CgroupRoom(const std::string& root) {
             const std::uint64_t limit = std::min(max, high);
             if (limit == kUnlimited) return;
             const std::uint64_t usage = ReadNumber(dir + "/memory.current").value_or(0);
-            avail =
-                std::min(avail, Room(limit, Used(usage, dir + "/memory.stat", "inactive_file")));
+            const std::string stat = ReadFile(dir + "/memory.stat").value_or(std::string());
+            avail = std::min(avail, Room(limit, Used(usage, KeyedValue(stat, "inactive_file"))));
         });
     }
     if (groups.memory) {
@@ -296,13 +297,13 @@ std::uint64_t CgroupRoom(const std::string& root) {
         if (mounts.empty()) mounts.push_back({root + "/sys/fs/cgroup/memory", "/"});
         bool own = true;
         ForGroupAndAncestors(mounts, *groups.memory, [&](const std::string& dir) {
-            const std::string stat = dir + "/memory.stat";
+            const std::string stat = ReadFile(dir + "/memory.stat").value_or(std::string());
             std::uint64_t limit = ReadLimit(dir + "/memory.limit_in_bytes").value_or(kUnlimited);
             // The least limit of the group and its ancestors, also those the
             // mount does not show.
             if (own) {
                 const std::optional<std::uint64_t> hierarchical =
-                    ReadKeyedValue(stat, "hierarchical_memory_limit");
+                    KeyedValue(stat, "hierarchical_memory_limit");
                 if (hierarchical && *hierarchical < kNoLimitFrom) {
                     limit = std::min(limit, *hierarchical);
                 }
@@ -311,10 +312,9 @@ std::uint64_t CgroupRoom(const std::string& root) {
             if (limit == kUnlimited) return;
             const std::uint64_t usage = ReadNumber(dir + "/memory.usage_in_bytes").value_or(0);
             // Usage includes the subgroups, so the cache is counted likewise.
-            const std::string inactiveKey = ReadKeyedValue(stat, "total_inactive_file")
-                                                ? "total_inactive_file"
-                                                : "inactive_file";
-            avail = std::min(avail, Room(limit, Used(usage, stat, inactiveKey)));
+            std::optional<std::uint64_t> inactive = KeyedValue(stat, "total_inactive_file");
+            if (!inactive) inactive = KeyedValue(stat, "inactive_file");
+            avail = std::min(avail, Room(limit, Used(usage, inactive)));
         });
     }
     return avail;
