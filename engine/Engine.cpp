@@ -103,6 +103,10 @@ std::uint64_t PermutationCount(int n, int k, bool withRepetition) {
     return count;
 }
 
+std::uint64_t MemoryWithRoom(std::uint64_t bytes) {
+    return bytes + bytes / 16 + (std::uint64_t{16} << 20);
+}
+
 std::u16string GroupedNumber(std::uint64_t n) {
     const std::string digits = std::to_string(n);
     std::u16string out;
@@ -183,8 +187,7 @@ bool Engine::CheckAbort() {
 
 std::u16string Engine::MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded) {
     const std::uint64_t avail = window_.availableMemory();
-    // Some room is left for the rest of the program and the system.
-    bytesNeeded += bytesNeeded / 16 + (std::uint64_t{16} << 20);
+    bytesNeeded = MemoryWithRoom(bytesNeeded);
     if (bytesNeeded <= avail) return {};
     return TooLittleMemoryText(entries, bytesNeeded, avail);
 }
@@ -278,7 +281,9 @@ bool Engine::MakePermutations(bool withRepetition) {
     };
     const std::uint64_t have = PList.size();
     if (count + have > kMaxEntries) return refuse(TooManyEntriesText(count));
-    if (const std::u16string text = MemoryShortage(count, count * kEntryBytes); !text.empty()) {
+    // The grown list; entries already there are copied once more while it grows.
+    const std::uint64_t need = (count + 2 * have) * kEntryBytes;
+    if (const std::u16string text = MemoryShortage(count, need); !text.empty()) {
         return refuse(text);
     }
 

@@ -25,6 +25,11 @@ inline constexpr std::uint64_t kMaxEntries = 2147483647ULL;
 // (0 when n is 0). n and k are at most 10, so the value fits easily.
 std::uint64_t PermutationCount(int n, int k, bool withRepetition);
 
+// The memory an operation whose buffers take bytes asks for: those bytes and
+// some room for the rest of the program and the system. Small buffers of a
+// fixed size (tables, histograms) are left to that room.
+std::uint64_t MemoryWithRoom(std::uint64_t bytes);
+
 // Digits grouped in threes with ",": 3628800 -> "3,628,800".
 std::u16string GroupedNumber(std::uint64_t n);
 

@@ -1,5 +1,7 @@
 #include "ui/Platform.h"
 
+#include "ui/MemoryLimits.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -91,12 +93,7 @@ void PlayBeep(Beep kind) {
 }
 
 std::uint64_t AvailableMemory() {
-#if defined(Q_OS_WIN)
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (!GlobalMemoryStatusEx(&status)) return std::numeric_limits<std::uint64_t>::max();
-    return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
-#elif defined(Q_OS_MACOS)
+#if defined(Q_OS_MACOS)
     vm_statistics64_data_t stats{};
     mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
     vm_size_t page = 0;
@@ -106,21 +103,9 @@ std::uint64_t AvailableMemory() {
         return std::numeric_limits<std::uint64_t>::max();
     }
     return (static_cast<std::uint64_t>(stats.free_count) + stats.inactive_count) * page;
-#elif defined(Q_OS_LINUX)
-    QFile file(QStringLiteral("/proc/meminfo"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return std::numeric_limits<std::uint64_t>::max();
-    }
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (!line.startsWith("MemAvailable:")) continue;
-        bool ok = false;
-        const qulonglong kib = line.mid(13).trimmed().split(' ').value(0).toULongLong(&ok);
-        if (ok) return static_cast<std::uint64_t>(kib) * 1024u;
-    }
-    return std::numeric_limits<std::uint64_t>::max();
 #else
-    return std::numeric_limits<std::uint64_t>::max();
+    // The system's free memory and every limit set on the process.
+    return ProcessAvailableMemory();
 #endif
 }
 

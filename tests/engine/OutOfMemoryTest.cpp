@@ -2,41 +2,18 @@
 // operation fail to allocate, the operation reports it and leaves the list as
 // it was, and the window is idle again.
 
-#include <cstdlib>
-#include <new>
-
 #include <gtest/gtest.h>
 
+#include "Allocations.h"
 #include "TestSupport.h"
-
-namespace {
-// Allocations of at least this many bytes fail; 0: none fail.
-std::size_t gFailFrom = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (gFailFrom != 0 && n >= gFailFrom) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replaced operator new takes its memory from malloc, so free is right.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace narabio::testing {
 namespace {
 
 // Large allocations fail while this lives.
 struct FailLargeAllocations {
-    explicit FailLargeAllocations(std::size_t bytes) { gFailFrom = bytes; }
-    ~FailLargeAllocations() { gFailFrom = 0; }
+    explicit FailLargeAllocations(std::size_t bytes) { allocations::FailFrom(bytes); }
+    ~FailLargeAllocations() { allocations::FailFrom(0); }
 };
 
 constexpr std::size_t kLarge = 1 << 20;
