@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace {
 // Allocations of at least this many bytes fail; 0: none fail.
@@ -42,7 +42,7 @@ struct FailLargeAllocations {
 constexpr std::size_t kLarge = 1 << 20;
 
 TEST(OutOfMemory, GenerationStopsCleanly) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     fw.recordLog = false;
     fw.source = u"ABCDEFGHIJ";
     fw.downButton = 6;  // 151,200 entries, 1.2 MB of words
@@ -59,7 +59,7 @@ TEST(OutOfMemory, GenerationStopsCleanly) {
 }
 
 TEST(OutOfMemory, EveryOperationKeepsTheList) {
-    FakeWindow gen;
+    ScriptedWindow gen;
     gen.recordLog = false;
     gen.source = u"ABCDEFGHIJ";
     gen.downButton = 6;
@@ -69,7 +69,7 @@ TEST(OutOfMemory, EveryOperationKeepsTheList) {
     const std::vector<EntryWord> words(original.words().begin(), original.words().end());
 
     for (Op op : kAllOps) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.recordLog = false;
         Engine e(fw);
         // The no-match filter needs as many letters as the count.
@@ -78,7 +78,7 @@ TEST(OutOfMemory, EveryOperationKeepsTheList) {
         bool done = true;
         {
             FailLargeAllocations fail(kLarge);
-            done = RunOp(e, list, op);
+            done = RunOperation(e, list, op);
         }
         EXPECT_FALSE(done) << OpName(op);
         EXPECT_TRUE(
