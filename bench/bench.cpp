@@ -30,9 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 // A window that never interrupts, has memory to spare and keeps no log.
 ScriptedWindow QuietWindow(std::u16string_view letter, int count) {
-    ScriptedWindow w;
-    w.source = std::u16string(letter);
-    w.downButton = count;
+    ScriptedWindow w(letter, count);
     w.recordLog = false;
     // As the real window: the latch is looked at every 1024th poll.
     w.quiet = 1023;

@@ -23,9 +23,7 @@ class Generation : public ::testing::TestWithParam<GenCase> {};
 
 TEST_P(Generation, ListsEveryArrangementInPositionOrder) {
     const GenCase& c = GetParam();
-    ScriptedWindow fw;
-    fw.source = c.source;
-    fw.downButton = c.count;
+    ScriptedWindow fw(c.source, c.count);
     Engine e(fw);
     EXPECT_TRUE(e.MakePermutations(c.rep));
     EXPECT_EQ(e.PList.entries(), c.expected) << Show(e.PList.entries());
@@ -115,10 +113,8 @@ TEST(Generation, OnePollPerNodeOfThePrefixTree) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        ScriptedWindow fw;
+        ScriptedWindow fw(c.letter, c.count);
         fw.recordLog = false;
-        fw.source = c.letter;
-        fw.downButton = c.count;
         Engine e(fw);
         ASSERT_TRUE(e.MakePermutations(c.rep));
         EXPECT_EQ(fw.polls, c.polls) << Utf8(c.letter) << " " << c.count;

@@ -24,9 +24,7 @@ class ReadInputTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadInputTest, ReadsStateAndSetsGenerationButtons) {
     const ReadCase& c = GetParam();
-    ScriptedWindow fw;
-    fw.source = c.source;
-    fw.downButton = c.downButton;
+    ScriptedWindow fw(c.source, c.downButton);
     Engine e(fw);
     fw.onSourceWritten = [&] { e.ReadInput(); };  // the edit's change handling
 
@@ -68,9 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadInputTest, ::testing::Values(
 // clang-format on
 
 TEST(ReadInput, NestedCallLeavesTheSameValues) {
-    ScriptedWindow fw;
-    fw.source = u"ABCDEFGHIJKLMN";
-    fw.downButton = 9;
+    ScriptedWindow fw(u"ABCDEFGHIJKLMN", 9);
     Engine e(fw);
     std::u16string nestedLetter;
     int nestedUseno = 0;

@@ -28,9 +28,7 @@ class GenerationInterrupt : public ::testing::TestWithParam<GenStop> {};
 // 5 B, 6 BA, 7 BC, 8 C, 9 CA, 10 CB.
 TEST_P(GenerationInterrupt, KeepsWhatWasMadeAndReturnsFalse) {
     const GenStop& c = GetParam();
-    ScriptedWindow fw;
-    fw.source = c.letter;
-    fw.downButton = c.count;
+    ScriptedWindow fw(c.letter, c.count);
     if (c.okAtPoll) fw.pressBeforePoll = {c.okAtPoll};
     Engine e(fw);
     EXPECT_EQ(e.MakePermutations(c.rep), c.okAtPoll == 0);
@@ -58,9 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GenerationInterrupt, ::testing::Values(
 // clang-format on
 
 TEST(GenerationInterrupt, CancelGoesOnToTheEnd) {
-    ScriptedWindow fw;
-    fw.source = u"ABC";
-    fw.downButton = 3;
+    ScriptedWindow fw(u"ABC", 3);
     fw.pressBeforePoll = {4, 9};
     fw.answers = {false, false};
     Engine e(fw);
@@ -71,9 +67,7 @@ TEST(GenerationInterrupt, CancelGoesOnToTheEnd) {
 }
 
 TEST(GenerationInterrupt, PressWhileIdleAsksAtTheFirstPoll) {
-    ScriptedWindow fw;
-    fw.source = u"ABCD";
-    fw.downButton = 4;
+    ScriptedWindow fw(u"ABCD", 4);
     fw.pressF1();
     Engine e(fw);
     EXPECT_FALSE(e.MakePermutations(false));

@@ -14,10 +14,8 @@ namespace {
 
 // Entries of a generation, made by the reference.
 Strings Generated(std::u16string_view letter, int count, bool rep) {
-    ScriptedWindow fw;
+    ScriptedWindow fw(std::u16string(letter), count);
     fw.recordLog = false;
-    fw.source = std::u16string(letter);
-    fw.downButton = count;
     reference::ReferenceEngine r(fw);
     r.MakePermutations(rep);
     return r.PList;

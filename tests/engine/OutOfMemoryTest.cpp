@@ -59,10 +59,8 @@ TEST(OutOfMemory, GenerationStopsCleanly) {
 }
 
 TEST(OutOfMemory, EveryOperationKeepsTheList) {
-    ScriptedWindow gen;
+    ScriptedWindow gen(u"ABCDEFGHIJ", 6);
     gen.recordLog = false;
-    gen.source = u"ABCDEFGHIJ";
-    gen.downButton = 6;
     Engine g(gen);
     ASSERT_TRUE(g.MakePermutations(false));
     const EntryList original = g.PList;

@@ -76,9 +76,7 @@ TEST(QuietPolls, APressIsSeenAtTheNextRead) {
 TEST(QuietPolls, GenerationStopsAtTheNodeOfTheRead) {
     // ABC, count 2: nodes 1 root, 2 A, 3 AB, 4 AC, 5 B, 6 BA, ...; with one
     // quiet poll after each clear read the reads fall on nodes 1, 3, 5, ...
-    ScriptedWindow fw;
-    fw.source = u"ABC";
-    fw.downButton = 2;
+    ScriptedWindow fw(u"ABC", 2);
     fw.quiet = 1;
     fw.pressBeforePoll = {3};  // the read at node 5 (B)
     Engine e(fw);

@@ -13,9 +13,7 @@ bool Contains(const std::u16string& text, std::u16string_view part) {
 }
 
 TEST(Refusal, TenToTheTenEntriesAreTooManyForTheList) {
-    ScriptedWindow fw;
-    fw.source = u"ABCDEFGHIJ";
-    fw.downButton = 10;
+    ScriptedWindow fw(u"ABCDEFGHIJ", 10);
     Engine e(fw);
     EXPECT_FALSE(e.MakePermutations(true));
     ASSERT_EQ(fw.warnings.size(), 1u);
@@ -28,9 +26,7 @@ TEST(Refusal, TenToTheTenEntriesAreTooManyForTheList) {
 }
 
 TEST(Refusal, OverTheListCountWhateverTheMemory) {
-    ScriptedWindow fw;
-    fw.source = u"ABCDEFGHI";
-    fw.downButton = 10;
+    ScriptedWindow fw(u"ABCDEFGHI", 10);
     Engine e(fw);
     EXPECT_FALSE(e.MakePermutations(true));  // 9^10 entries
     ASSERT_EQ(fw.warnings.size(), 1u);
@@ -56,9 +52,7 @@ TEST(Refusal, GenerationThatDoesNotFitInMemory) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        ScriptedWindow fw;
-        fw.source = c.letter;
-        fw.downButton = c.count;
+        ScriptedWindow fw(c.letter, c.count);
         fw.memory = c.memory;
         Engine e(fw);
         EXPECT_FALSE(e.MakePermutations(c.rep)) << Utf8(c.named);
@@ -71,9 +65,7 @@ TEST(Refusal, GenerationThatDoesNotFitInMemory) {
 }
 
 TEST(Refusal, GenerationWithEnoughMemoryRuns) {
-    ScriptedWindow fw;
-    fw.source = u"ABCD";
-    fw.downButton = 4;
+    ScriptedWindow fw(u"ABCD", 4);
     fw.memory = 64ULL << 20;
     Engine e(fw);
     EXPECT_TRUE(e.MakePermutations(true));

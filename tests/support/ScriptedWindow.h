@@ -91,6 +91,10 @@ class EventLog {
 template <class Base>
 class ScriptedWindowT : public Base, public EventLog {
   public:
+    ScriptedWindowT() = default;
+    // The source edit holds text and count button sbNo[count] is down.
+    ScriptedWindowT(std::u16string_view text, int count) : source(text), downButton(count) {}
+
     // ---- script ----
     std::u16string source = u"ABCD";  // the source edit Edit1
     int downButton = 4;               // the count button sbNo[i] that is down; 0: none
