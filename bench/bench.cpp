@@ -17,44 +17,25 @@
 #include <string>
 #include <vector>
 
-#include "ReferenceEngine.h"
+#include "control/CommandTable.h"
 #include "engine/Engine.h"
+#include "tests/support/ReferenceEngine.h"
+#include "tests/support/ScriptedWindow.h"
 
 namespace {
 
 using namespace narabio;
+using narabio::testing::ScriptedWindow;
 using Clock = std::chrono::steady_clock;
 
-// A window that never interrupts and has memory to spare.
-class NullWindow : public WindowOps {
-  public:
-    NullWindow(std::u16string source, int count) : source_(std::move(source)), count_(count) {}
-    void setProgressMax(int) override {}
-    void setProgressPosition(int) override {}
-    void setStepLabel(std::u16string_view) override {}
-    void setF1HintVisible(bool) override {}
-    void setBusyCursor(bool) override {}
-    void processPendingMessages() override {}
-    bool readF1Latch() override { return false; }
+// A window that never interrupts, has memory to spare and keeps no log.
+ScriptedWindow QuietWindow(std::u16string_view letter, int count) {
+    ScriptedWindow w(letter, count);
+    w.recordLog = false;
     // As the real window: the latch is looked at every 1024th poll.
-    std::uint32_t quietPolls() override { return 1023; }
-    void beep() override {}
-    bool askWarning(std::u16string_view) override { return false; }
-    void showWarning(std::u16string_view text) override {
-        std::printf("  (warning shown: %zu code units)\n", text.size());
-    }
-    std::u16string sourceText() override { return source_; }
-    void setSourceText(std::u16string_view text) override { source_ = text; }
-    bool countButtonDown(int i) override { return i == count_; }
-    void setPMEnabled(bool) override {}
-    void setPM2Enabled(bool) override {}
-    void clearResults() override {}
-    std::uint64_t availableMemory() override { return std::numeric_limits<std::uint64_t>::max(); }
-
-  private:
-    std::u16string source_;
-    int count_;
-};
+    w.quiet = 1023;
+    return w;
+}
 
 // ---- memory figures (Linux: /proc/self/status) ----
 
@@ -106,59 +87,28 @@ Figure Measure(const std::function<std::size_t()>& work) {
     return f;
 }
 
-// ---- the operations, by name, on both implementations ----
+// ---- what is timed ----
 
-enum class Op {
-    Generate,
-    Combination,
-    Circular,
-    Necklace,
-    Mask,
-    AllLetters,
-    NoMatch,
-    Adjacent,
-    Apart,
-    SortAscending,
-    SortDescending,
-    Single,
-    SingleAfterCircular,
+// The list an operation is timed on, made from the generated one.
+enum class Input { Generated, Reversed, Circular };
+
+struct Run {
+    const char* name;
+    Operation op;
+    Input input = Input::Generated;
 };
 
-const Op kOps[] = {
-    Op::Generate,       Op::Combination, Op::Circular,           Op::Necklace, Op::Mask,
-    Op::AllLetters,     Op::NoMatch,     Op::Adjacent,           Op::Apart,    Op::SortAscending,
-    Op::SortDescending, Op::Single,      Op::SingleAfterCircular};
-
-const char* Name(Op op) {
-    switch (op) {
-        case Op::Generate:
-            return "generation";
-        case Op::Combination:
-            return "combination";
-        case Op::Circular:
-            return "circular";
-        case Op::Necklace:
-            return "necklace";
-        case Op::Mask:
-            return "masking";
-        case Op::AllLetters:
-            return "filter all letters";
-        case Op::NoMatch:
-            return "filter no match";
-        case Op::Adjacent:
-            return "filter adjacent";
-        case Op::Apart:
-            return "filter apart";
-        case Op::SortAscending:
-            return "sort (ascending input)";
-        case Op::SortDescending:
-            return "sort (descending input)";
-        case Op::Single:
-            return "single-ising";
-        case Op::SingleAfterCircular:
-            return "single-ising (circular list)";
+// The generation, every command's operation on its list, and the inputs that
+// cost the sort and the single-ising most.
+std::vector<Run> Runs(bool withRepetition) {
+    std::vector<Run> runs{{"generation", withRepetition ? Operation::PermutationsWithRepetition
+                                                        : Operation::Permutations}};
+    for (const CommandRow& row : kCommandTable) {
+        if (!row.generates()) runs.push_back({row.what, row.operation});
     }
-    return "?";
+    runs.push_back({"dictionary sort (descending input)", Operation::Sort, Input::Reversed});
+    runs.push_back({"single-ising (circular list)", Operation::Single, Input::Circular});
+    return runs;
 }
 
 struct Config {
@@ -168,163 +118,65 @@ struct Config {
     bool rep;
 };
 
-// Runs every operation on the engine, each on a fresh copy of the generated
-// list (a copy shares storage until the operation writes).
-std::vector<Figure> RunEngine(const Config& c) {
-    NullWindow w(c.letter, c.count);
-    Engine e(w);
+EntryList Reversed(const EntryList& list) {
+    std::vector<EntryWord> words(list.words().rbegin(), list.words().rend());
+    return EntryList(list.alphabetPtr(), std::move(words));
+}
+
+reference::List Reversed(const reference::List& list) { return {list.rbegin(), list.rend()}; }
+
+// Runs every operation on the engine E (the Engine or the plain port), each on
+// a fresh copy of the generated list (an Engine copy shares storage until the
+// operation writes). The sort of a descending list, quadratic in the port, is
+// run only up to maxDescending entries.
+template <class E>
+std::vector<Figure> RunAll(const Config& c, std::size_t maxDescending) {
+    ScriptedWindow w = QuietWindow(c.letter, c.count);
+    E e(w);
     std::vector<Figure> figs;
-    for (Op op : kOps) {
-        if (op == Op::NoMatch && static_cast<int>(c.letter.size()) != c.count) {
+    for (const Run& run : Runs(c.rep)) {
+        if ((run.op == Operation::NoMatch && static_cast<int>(c.letter.size()) != c.count) ||
+            (run.input == Input::Reversed && e.PList.size() > maxDescending)) {
             figs.push_back({});
             continue;
         }
-        EntryList input;
-        if (op == Op::SortDescending) {
-            std::vector<EntryWord> words(e.PList.words().rbegin(), e.PList.words().rend());
-            input = EntryList(e.PList.alphabetPtr(), std::move(words));
-        } else if (op == Op::SingleAfterCircular) {
+        decltype(e.PList) input;
+        if (run.input == Input::Reversed) {
+            input = Reversed(e.PList);
+        } else if (run.input == Input::Circular) {
             input = e.PList;
             e.MakeCircular(input);
-        } else if (op != Op::Generate) {
+        } else if (!IsGeneration(run.op)) {
             input = e.PList;
         }
         figs.push_back(Measure([&]() -> std::size_t {
-            switch (op) {
-                case Op::Generate:
-                    e.MakePermutations(c.rep);
-                    return e.PList.size();
-                case Op::Combination:
-                    e.MakeCombination(input);
-                    break;
-                case Op::Circular:
-                    e.MakeCircular(input);
-                    break;
-                case Op::Necklace:
-                    e.MakeNecklace(input);
-                    break;
-                case Op::Mask:
-                    e.MaskLetters(input);
-                    break;
-                case Op::AllLetters:
-                    e.FilterAllLetters(input);
-                    break;
-                case Op::NoMatch:
-                    e.FilterNoMatch(input);
-                    break;
-                case Op::Adjacent:
-                    e.FilterAdjacent(input);
-                    break;
-                case Op::Apart:
-                    e.FilterApart(input);
-                    break;
-                case Op::SortAscending:
-                case Op::SortDescending:
-                    e.SortOrSingle(input, true);
-                    break;
-                case Op::Single:
-                case Op::SingleAfterCircular:
-                    e.SortOrSingle(input, false);
-                    break;
-            }
-            return input.size();
+            RunOperation(e, input, run.op);
+            return IsGeneration(run.op) ? e.PList.size() : input.size();
         }));
-        input.clear();
+        for (const std::u16string& text : w.warnings) {
+            std::printf("  (warning shown: %zu code units)\n", text.size());
+        }
+        w.warnings.clear();
     }
     return figs;
 }
 
-// The same on the plain port; the quadratic sort of a descending list is run
-// only up to maxDescending entries.
-std::vector<Figure> RunPort(const Config& c, std::size_t maxDescending) {
-    NullWindow w(c.letter, c.count);
-    reference::ReferenceEngine r(w);
-    std::vector<Figure> figs;
-    for (Op op : kOps) {
-        if ((op == Op::NoMatch && static_cast<int>(c.letter.size()) != c.count) ||
-            (op == Op::SortDescending && r.PList.size() > maxDescending)) {
-            figs.push_back({});
-            continue;
-        }
-        reference::List input;
-        if (op == Op::SortDescending) {
-            input.assign(r.PList.rbegin(), r.PList.rend());
-        } else if (op == Op::SingleAfterCircular) {
-            input = r.PList;
-            r.MakeCircular(input);
-        } else if (op != Op::Generate) {
-            input = r.PList;
-        }
-        figs.push_back(Measure([&]() -> std::size_t {
-            switch (op) {
-                case Op::Generate:
-                    r.MakePermutations(c.rep);
-                    return r.PList.size();
-                case Op::Combination:
-                    r.MakeCombination(input);
-                    break;
-                case Op::Circular:
-                    r.MakeCircular(input);
-                    break;
-                case Op::Necklace:
-                    r.MakeNecklace(input);
-                    break;
-                case Op::Mask:
-                    r.MaskLetters(input);
-                    break;
-                case Op::AllLetters:
-                    r.FilterAllLetters(input);
-                    break;
-                case Op::NoMatch:
-                    r.FilterNoMatch(input);
-                    break;
-                case Op::Adjacent:
-                    r.FilterAdjacent(input);
-                    break;
-                case Op::Apart:
-                    r.FilterApart(input);
-                    break;
-                case Op::SortAscending:
-                case Op::SortDescending:
-                    r.SortOrSingle(input, true);
-                    break;
-                case Op::Single:
-                case Op::SingleAfterCircular:
-                    r.SortOrSingle(input, false);
-                    break;
-            }
-            return input.size();
-        }));
-    }
-    return figs;
-}
-
-std::string Seconds(const Figure& f) {
-    if (f.seconds < 0) return "-";
+// value in the given printf format; "-" for a figure that was not run.
+std::string Shown(bool run, const char* format, double value) {
+    if (!run) return "-";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", f.seconds);
+    std::snprintf(buf, sizeof buf, format, value);
     return buf;
 }
 
-std::string Millis(const Figure& f) {
-    if (f.seconds < 0) return "-";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", f.seconds * 1000);
-    return buf;
-}
+std::string Seconds(const Figure& f) { return Shown(f.seconds >= 0, "%.3f", f.seconds); }
 
-std::string MB(const Figure& f) {
-    if (f.seconds < 0) return "-";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", f.peakMB);
-    return buf;
-}
+std::string Millis(const Figure& f) { return Shown(f.seconds >= 0, "%.2f", f.seconds * 1000); }
+
+std::string MB(const Figure& f) { return Shown(f.seconds >= 0, "%.0f", f.peakMB); }
 
 std::string Ratio(const Figure& engine, const Figure& port) {
-    if (engine.seconds < 0 || port.seconds <= 0) return "-";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4f", engine.seconds / port.seconds);
-    return buf;
+    return Shown(engine.seconds >= 0 && port.seconds > 0, "%.4f", engine.seconds / port.seconds);
 }
 
 std::string Count(std::size_t n) {
@@ -334,16 +186,17 @@ std::string Count(std::size_t n) {
 
 void BigTable(const Config& a, const Config& b) {
     const double before = RssMB();
-    const auto fa = RunEngine(a);
-    const auto fb = RunEngine(b);
+    const auto fa = RunAll<Engine>(a, SIZE_MAX);
+    const auto fb = RunAll<Engine>(b, SIZE_MAX);
+    const std::vector<Run> runs = Runs(a.rep);
     std::printf("\nEngine on large lists (seconds; peak resident MB during the phase%s)\n",
                 gPeakResettable ? "" : ", process peak: the system keeps no per-phase peak");
-    std::printf("%-30s | %28s | %28s\n", "", a.label, b.label);
-    std::printf("%-30s | %9s %8s %9s | %9s %8s %9s\n", "operation", "seconds", "peak MB", "result",
+    std::printf("%-34s | %28s | %28s\n", "", a.label, b.label);
+    std::printf("%-34s | %9s %8s %9s | %9s %8s %9s\n", "operation", "seconds", "peak MB", "result",
                 "seconds", "peak MB", "result");
-    std::printf("%s\n", std::string(92, '-').c_str());
-    for (std::size_t i = 0; i < std::size(kOps); ++i) {
-        std::printf("%-30s | %9s %8s %9s | %9s %8s %9s\n", Name(kOps[i]), Seconds(fa[i]).c_str(),
+    std::printf("%s\n", std::string(96, '-').c_str());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::printf("%-34s | %9s %8s %9s | %9s %8s %9s\n", runs[i].name, Seconds(fa[i]).c_str(),
                     MB(fa[i]).c_str(), fa[i].seconds < 0 ? "-" : Count(fa[i].entries).c_str(),
                     Seconds(fb[i]).c_str(), MB(fb[i]).c_str(),
                     fb[i].seconds < 0 ? "-" : Count(fb[i].entries).c_str());
@@ -353,14 +206,15 @@ void BigTable(const Config& a, const Config& b) {
 }
 
 void CompareTable(const Config& c, std::size_t maxDescending) {
-    const auto fe = RunEngine(c);
-    const auto fp = RunPort(c, maxDescending);
+    const auto fe = RunAll<Engine>(c, SIZE_MAX);
+    const auto fp = RunAll<reference::ReferenceEngine>(c, maxDescending);
+    const std::vector<Run> runs = Runs(c.rep);
     std::printf("\nEngine against the plain port: %s (milliseconds)\n", c.label);
-    std::printf("%-30s | %10s %10s %12s | %9s\n", "operation", "engine", "port", "engine/port",
+    std::printf("%-34s | %10s %10s %12s | %9s\n", "operation", "engine", "port", "engine/port",
                 "port MB");
-    std::printf("%s\n", std::string(80, '-').c_str());
-    for (std::size_t i = 0; i < std::size(kOps); ++i) {
-        std::printf("%-30s | %10s %10s %12s | %9s\n", Name(kOps[i]), Millis(fe[i]).c_str(),
+    std::printf("%s\n", std::string(84, '-').c_str());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::printf("%-34s | %10s %10s %12s | %9s\n", runs[i].name, Millis(fe[i]).c_str(),
                     Millis(fp[i]).c_str(), Ratio(fe[i], fp[i]).c_str(), MB(fp[i]).c_str());
     }
 }
@@ -388,7 +242,7 @@ int main(int argc, char** argv) {
 
     if (big) {
         std::printf("\nGeneration of 10^9 entries (10 letters, count 9, with repetition)\n");
-        NullWindow w(u"ABCDEFGHIJ", 9);
+        ScriptedWindow w = QuietWindow(u"ABCDEFGHIJ", 9);
         Engine e(w);
         const Figure f = Measure([&] {
             e.MakePermutations(true);

@@ -480,25 +480,23 @@ void TMform::BuildControls() {
 }
 
 void TMform::BindHandlers() {
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        controls_[i] = findChild<QWidget*>(QString::fromLatin1(kControlNames[i]));
+        Q_ASSERT_X(controls_[i], "BindHandlers", kControlNames[i]);
+    }
     connect(Edit1, &QLineEdit::textChanged, this, [this] { commands_.Edit1Change(); });
 
-    struct Binding {
-        SpeedButton* button;
-        void (Commands::*handler)();
-    };
-    const Binding bindings[] = {
-        {sbPM, &Commands::sbPMClick},     {sbPM2, &Commands::sbPM2Click},
-        {sbcom, &Commands::sbcomClick},   {sbCir, &Commands::sbCirClick},
-        {sbJuz, &Commands::sbJuzClick},   {sbFuk, &Commands::sbFukClick},
-        {sbDIC, &Commands::sbDICClick},   {sbOne, &Commands::sbOneClick},
-        {sbAll, &Commands::sbAllClick},   {sbNon, &Commands::sbNonClick},
-        {sbAdj, &Commands::sbAdjClick},   {sbawy, &Commands::sbawyClick},
-        {SBinit, &Commands::SBinitClick}, {sbUndo, &Commands::sbUndoClick},
-    };
-    for (const Binding& b : bindings) {
-        connect(b.button, &QAbstractButton::clicked, this,
-                [this, handler = b.handler] { RunCommand([&] { (commands_.*handler)(); }); });
+    // Each command button shows the caption of its row and runs the row.
+    for (const CommandRow& row : kCommandTable) {
+        SpeedButton* button = ButtonOf(row.control);
+        button->setText(ToQ(row.caption));
+        connect(button, &QAbstractButton::clicked, this,
+                [this, &row] { RunCommand([&] { commands_.Run(row); }); });
     }
+    connect(SBinit, &QAbstractButton::clicked, this,
+            [this] { RunCommand([&] { commands_.SBinitClick(); }); });
+    connect(sbUndo, &QAbstractButton::clicked, this,
+            [this] { RunCommand([&] { commands_.sbUndoClick(); }); });
     connect(SBCopyAll, &QAbstractButton::clicked, this, [this] { SBCopyAllClick(); });
     connect(mcopy, &QAction::triggered, this, [this] { mcopyClick(); });
     connect(mall, &QAction::triggered, this, [this] { mallClick(); });
@@ -741,48 +739,9 @@ void TMform::clearResults() { memo1->clear(); }
 
 std::uint64_t TMform::availableMemory() { return platform::AvailableMemory(); }
 
-QWidget* TMform::WidgetOf(Control c) const {
-    if (c == Control::Panel7) return Panel7;
-    return ButtonOf(c);
-}
+QWidget* TMform::WidgetOf(Control c) const { return controls_[static_cast<std::size_t>(c)]; }
 
-SpeedButton* TMform::ButtonOf(Control c) const {
-    switch (c) {
-        case Control::Panel7:
-            return nullptr;
-        case Control::sbPM:
-            return sbPM;
-        case Control::sbPM2:
-            return sbPM2;
-        case Control::sbcom:
-            return sbcom;
-        case Control::sbCir:
-            return sbCir;
-        case Control::sbJuz:
-            return sbJuz;
-        case Control::sbFuk:
-            return sbFuk;
-        case Control::sbDIC:
-            return sbDIC;
-        case Control::sbOne:
-            return sbOne;
-        case Control::sbAll:
-            return sbAll;
-        case Control::sbNon:
-            return sbNon;
-        case Control::sbAdj:
-            return sbAdj;
-        case Control::sbawy:
-            return sbawy;
-        case Control::SBinit:
-            return SBinit;
-        case Control::sbUndo:
-            return sbUndo;
-        case Control::SBCopyAll:
-            return SBCopyAll;
-    }
-    return nullptr;
-}
+SpeedButton* TMform::ButtonOf(Control c) const { return qobject_cast<SpeedButton*>(WidgetOf(c)); }
 
 void TMform::setControlEnabled(Control c, bool enabled) {
     if (QWidget* w = WidgetOf(c)) w->setEnabled(enabled);

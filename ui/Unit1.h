@@ -201,6 +201,8 @@ class TMform : public QWidget, public ControlWindow {
     QAction* mcopy = nullptr;
     QAction* mall = nullptr;
     std::array<SpeedButton*, 11> sbNo{};  // 1 to 10
+    // The controls the command layer names, indexed by Control.
+    std::array<QWidget*, kControlCount> controls_{};
 
     int ppi_ = 110;
     double scale_ = 1.0;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
@@ -17,8 +17,8 @@ using reference::ReferenceEngine;
 // The engine and the reference side by side, each with its own fake window
 // driven by the same script.
 struct Twin {
-    FakeWindow fw;
-    FakeWindow rw;
+    ScriptedWindow fw;
+    ScriptedWindow rw;
     Engine e{fw};
     ReferenceEngine r{rw};
 
@@ -32,7 +32,7 @@ struct Twin {
     }
     // F1 goes down before the given polls of the next call (1-based, relative).
     void script(const std::vector<std::int64_t>& presses, const std::deque<bool>& answers) {
-        for (FakeWindow* w : {&fw, &rw}) {
+        for (ScriptedWindow* w : {&fw, &rw}) {
             w->pressBeforePoll.clear();
             for (std::int64_t p : presses) w->pressBeforePoll.insert(w->polls + p);
             w->answers = answers;
@@ -50,8 +50,8 @@ struct Twin {
         return compare(a, b, e.PList, r.PList, "generation");
     }
     ::testing::AssertionResult run(Op op, EntryList& el, reference::List& rl) {
-        const bool a = RunOp(e, el, op);
-        const bool b = RunOp(r, rl, op);
+        const bool a = RunOperation(e, el, op);
+        const bool b = RunOperation(r, rl, op);
         return compare(a, b, el, rl, OpName(op));
     }
 
@@ -232,8 +232,8 @@ TEST(Differential, RandomGenerationsAndOperationSequences) {
             const Op op = allowed[rng() % allowed.size()];
             t.setState(t.r.letter, t.r.useno, masked);
             RandomScript(t, rng, static_cast<std::int64_t>(t.r.PList.size()) + 2);
-            const bool done = RunOp(t.e, t.e.PList, op);
-            const bool refDone = RunOp(t.r, t.r.PList, op);
+            const bool done = RunOperation(t.e, t.e.PList, op);
+            const bool refDone = RunOperation(t.r, t.r.PList, op);
             ASSERT_TRUE(t.compare(done, refDone, t.e.PList, t.r.PList, OpName(op))) << "step " << s;
             if (op == Op::Mask && done) masked = true;  // as the masking command does
         }

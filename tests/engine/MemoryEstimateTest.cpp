@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Allocations.h"
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
@@ -22,7 +22,7 @@ constexpr std::uint64_t kFixedBuffers = 1 << 20;
 // 3,628,800 entries: the permutations of ten letters.
 const EntryList& InOrder() {
     static const EntryList list = [] {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.recordLog = false;
         fw.source = u"ABCDEFGHIJ";
         fw.downButton = 10;
@@ -60,7 +60,7 @@ struct Outcome {
 };
 
 Outcome RunWithMemory(Op op, const EntryList& input, std::uint64_t memory) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     fw.recordLog = false;
     fw.memory = memory;
     Engine e(fw);
@@ -70,7 +70,7 @@ Outcome RunWithMemory(Op op, const EntryList& input, std::uint64_t memory) {
     allocations::ResetPeak();
     const std::size_t before = allocations::InUse();
     Outcome r;
-    r.done = RunOp(e, list, op);
+    r.done = RunOperation(e, list, op);
     r.peak = allocations::Peak() - before;
     r.warnings = fw.warnings.size();
     return r;
@@ -139,7 +139,7 @@ TEST(MemoryEstimate, GenerationTakesNoMoreThanItAskedFor) {
         const std::string name = std::to_string(c.count) + (c.rep ? " with repetition" : "") +
                                  (c.listHeld ? " onto a held list" : "");
         auto run = [&](std::uint64_t memory) {
-            FakeWindow fw;
+            ScriptedWindow fw;
             fw.recordLog = false;
             fw.source = u"ABCDEFGHIJ";
             fw.downButton = c.count;

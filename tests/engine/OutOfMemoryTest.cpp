@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Allocations.h"
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
@@ -19,7 +19,7 @@ struct FailLargeAllocations {
 constexpr std::size_t kLarge = 1 << 20;
 
 TEST(OutOfMemory, GenerationStopsCleanly) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     fw.recordLog = false;
     fw.source = u"ABCDEFGHIJ";
     fw.downButton = 6;  // 151,200 entries, 1.2 MB of words
@@ -36,17 +36,15 @@ TEST(OutOfMemory, GenerationStopsCleanly) {
 }
 
 TEST(OutOfMemory, EveryOperationKeepsTheList) {
-    FakeWindow gen;
+    ScriptedWindow gen(u"ABCDEFGHIJ", 6);
     gen.recordLog = false;
-    gen.source = u"ABCDEFGHIJ";
-    gen.downButton = 6;
     Engine g(gen);
     ASSERT_TRUE(g.MakePermutations(false));
     const EntryList original = g.PList;
     const std::vector<EntryWord> words(original.words().begin(), original.words().end());
 
     for (Op op : kAllOps) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.recordLog = false;
         Engine e(fw);
         // The no-match filter needs as many letters as the count.
@@ -55,7 +53,7 @@ TEST(OutOfMemory, EveryOperationKeepsTheList) {
         bool done = true;
         {
             FailLargeAllocations fail(kLarge);
-            done = RunOp(e, list, op);
+            done = RunOperation(e, list, op);
         }
         EXPECT_FALSE(done) << OpName(op);
         EXPECT_TRUE(

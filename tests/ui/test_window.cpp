@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/Fonts.h"
 #include "ui/Platform.h"
@@ -36,8 +37,14 @@ namespace {
 const QColor kBlue(0, 0, 255);
 const QColor kMaroon(128, 0, 0);
 
-const char* const kOperationButtons[] = {"sbcom", "sbCir", "sbJuz", "sbFuk", "sbDIC",
-                                         "sbOne", "sbAll", "sbNon", "sbAdj", "sbawy"};
+// The object names of the ten operation buttons.
+const std::vector<const char*> kOperationButtons = [] {
+    std::vector<const char*> names;
+    for (const narabio::CommandRow& row : narabio::kCommandTable) {
+        if (!row.generates()) names.push_back(narabio::ControlName(row.control));
+    }
+    return names;
+}();
 
 // The control's own enabled flag (a control inside a closed area keeps it).
 bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }

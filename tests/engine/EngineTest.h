@@ -1,0 +1,70 @@
+#pragma once
+
+// Shared by the engine tests: the ten list operations, lists built from
+// strings and the work state set by hand.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/CommandTable.h"
+#include "engine/Engine.h"
+#include "tests/support/ReferenceEngine.h"
+#include "tests/support/SameLog.h"
+#include "tests/support/ScriptedWindow.h"
+#include "tests/support/Text.h"
+
+namespace narabio::testing {
+
+using Strings = std::vector<std::u16string>;
+using Op = Operation;
+
+// The ten operations on a list: every operation but the two generations.
+inline constexpr std::array<Op, 10> kAllOps = [] {
+    std::array<Op, 10> ops{};
+    std::size_t n = 0;
+    for (int i = 0; i <= static_cast<int>(Op::Apart); ++i) {
+        if (!IsGeneration(static_cast<Op>(i))) ops.at(n++) = static_cast<Op>(i);
+    }
+    return ops;
+}();
+
+// What the command that runs op makes of the list ("masking").
+inline const char* OpName(Op op) {
+    for (const CommandRow& row : kCommandTable) {
+        if (row.operation == op) return row.what;
+    }
+    return "?";
+}
+
+// In-place rewrites (backup restored on interruption) versus new-list operations.
+inline bool IsRewrite(Op op) {
+    return op == Op::Combination || op == Op::Circular || op == Op::Necklace || op == Op::Mask;
+}
+
+// A list in the alphabet of a session with the given source string.
+inline EntryList MakeList(std::u16string_view letter, const Strings& entries) {
+    return EntryList::FromStrings(std::make_shared<const Alphabet>(letter), entries);
+}
+
+// The work state the operations read, set the way ReadInput would leave it.
+template <class E>
+void SetState(E& e, std::u16string_view letter, int useno, bool masked = false) {
+    e.letter = std::u16string(letter);
+    e.letterno = static_cast<int>(letter.size());
+    e.useno = useno;
+    e.InFukumen = masked;
+}
+
+inline std::string Show(const Strings& v) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) s += ", ";
+        s += "\"" + Utf8(v[i]) + "\"";
+    }
+    return s + "]";
+}
+
+}  // namespace narabio::testing
