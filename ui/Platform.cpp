@@ -4,8 +4,13 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QStringList>
+#include <QVariant>
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <new>
+#include <utility>
 
 #if defined(Q_OS_WIN)
 #ifndef NOMINMAX
@@ -31,6 +36,40 @@ bool& ClipboardFails() {
     static bool fails = false;
     return fails;
 }
+
+bool& ClipboardShortage() {
+    static bool shortage = false;
+    return shortage;
+}
+
+const QString kTextPlain = QStringLiteral("text/plain");
+const QString kTextPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
+
+// A text on the clipboard, in every form it is served in, all made before it
+// went there. Qt's own readers get the UTF-16 text; other programs get the
+// UTF-8 bytes, whether they ask for UTF8_STRING (text/plain) or for
+// text/plain;charset=utf-8. Both are shared, never converted when asked for.
+class ClipboardForms final : public QMimeData {
+  public:
+    ClipboardForms(QString text, QByteArray utf8)
+        : text_(std::move(text)), utf8_(std::move(utf8)) {}
+
+    QStringList formats() const override { return {kTextPlain, kTextPlainUtf8}; }
+    bool hasFormat(const QString& mimeType) const override {
+        return mimeType == kTextPlain || mimeType == kTextPlainUtf8;
+    }
+
+  protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (!hasFormat(mimeType)) return {};
+        if (type.id() == QMetaType::QString) return text_;
+        return utf8_;
+    }
+
+  private:
+    const QString text_;
+    const QByteArray utf8_;
+};
 
 #if defined(Q_OS_LINUX)
 // libcanberra, loaded when first needed; the program runs without it.
@@ -123,11 +162,65 @@ std::uint64_t AvailableMemory() {
 #endif
 }
 
+qsizetype Utf8Length(QStringView text) {
+    qsizetype bytes = 0;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            bytes += 1;
+        } else if (u < 0x800) {
+            bytes += 2;
+        } else if (!QChar::isSurrogate(u)) {
+            bytes += 3;
+        } else if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
+            ++p;
+            bytes += 4;
+        } else {
+            bytes += 1;  // "?"
+        }
+    }
+    return bytes;
+}
+
+QByteArray ToUtf8(QStringView text) {
+    QByteArray out(Utf8Length(text), Qt::Uninitialized);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            *o++ = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *o++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+            *o++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *p++);
+            *o++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            *o++ = '?';
+        }
+    }
+    return out;
+}
+
 bool SetClipboardText(const QString& text) {
     if (ClipboardFails()) return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
-    clipboard->setText(text);
+    if (ClipboardShortage()) throw std::bad_alloc();
+    // Everything that can run out of memory happens before the clipboard changes.
+    auto forms = std::make_unique<ClipboardForms>(text, ToUtf8(text));
+    clipboard->setMimeData(forms.release());
     // The system may refuse the text without telling (another program holds
     // the clipboard): read it back. While this program owns the clipboard the
     // read-back is served from memory.
@@ -164,5 +257,7 @@ bool ClearClipboard() {
 void SetBeepHookForTesting(std::function<void(Beep)> hook) { BeepHook() = std::move(hook); }
 
 void SimulateClipboardFailureForTesting(bool fail) { ClipboardFails() = fail; }
+
+void SimulateClipboardShortageForTesting(bool shortage) { ClipboardShortage() = shortage; }
 
 }  // namespace narabio::platform

@@ -61,11 +61,10 @@ const QString kClipboardFailed = QStringLiteral(
 const QString kClipboardClearFailed = QStringLiteral(
     "クリップボードを開けなかったため、クリップボードのデータを消去できませんでした。");
 
+const QString kCopyOutOfMemory = QStringLiteral("メモリーが足りないため、コピーできませんでした。");
+
 // A clipboard text longer than this counts as large when the window closes.
 constexpr qsizetype kLargeClipboardText = 100000;
-// Bytes a clipboard text may take per code unit: the text itself plus the
-// copies the system makes when other programs read it.
-constexpr std::uint64_t kClipboardBytesPerUnit = 6;
 
 QString ToQ(std::u16string_view s) {
     return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
@@ -78,10 +77,21 @@ std::u16string FromQ(const QString& s) {
 
 QString Grouped(std::uint64_t n) { return ToQ(GroupedNumber(n)); }
 
+// The most bytes one code unit of a text written in the alphabet takes in the
+// text's UTF-8 form (a surrogate pair takes four, CR and LF one each).
+std::uint64_t Utf8BytesPerUnit(const Alphabet& alphabet) {
+    std::uint64_t most = 1;
+    for (const char16_t u : alphabet.units()) {
+        const std::uint64_t bytes = u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+        most = std::max(most, bytes);
+    }
+    return most;
+}
+
 // The text form of a list (every entry followed by CR LF), built in one piece.
 QString ListTextForm(const EntryList& list) {
-    QString text;
-    text.resize(static_cast<qsizetype>(list.textFormLength()));
+    // Allocated at its exact length (growing it would round up to a power of two).
+    QString text(static_cast<qsizetype>(list.textFormLength()), Qt::Uninitialized);
     QChar* out = text.data();
     const Alphabet& alphabet = list.alphabet();
     for (const EntryWord w : list.words()) {
@@ -1011,7 +1021,7 @@ void TMform::DisplayHint() { sbar->showMessage(QStringLiteral(" ") + hint_); }
 // ---------------------------------------------------------------------------
 // Clipboard, closing and messages
 
-bool TMform::ClipboardSizeAccepted(std::uint64_t codeUnits) {
+bool TMform::ClipboardSizeAccepted(std::uint64_t codeUnits, std::uint64_t utf8BytesPerUnit) {
     if (codeUnits > clipboardLimit_) {
         showWarning(
             FromQ(QStringLiteral("コピーする文字が多すぎるため、クリップボードに入れられません"
@@ -1019,7 +1029,9 @@ bool TMform::ClipboardSizeAccepted(std::uint64_t codeUnits) {
                       .arg(Grouped(codeUnits), Grouped(clipboardLimit_))));
         return false;
     }
-    const std::uint64_t need = codeUnits * kClipboardBytesPerUnit;
+    // The clipboard holds the text in both forms it serves: UTF-16 (two bytes
+    // a code unit) and UTF-8.
+    const std::uint64_t need = codeUnits * (2 + utf8BytesPerUnit);
     const std::uint64_t avail = platform::AvailableMemory();
     if (need > avail) {
         const auto mb = [](std::uint64_t bytes) { return Grouped((bytes + (1u << 20) - 1) >> 20); };
@@ -1032,21 +1044,23 @@ bool TMform::ClipboardSizeAccepted(std::uint64_t codeUnits) {
     return true;
 }
 
-void TMform::PutOnClipboard(const QString& text) {
-    if (!platform::SetClipboardText(text)) showWarning(FromQ(kClipboardFailed));
+template <typename Build>
+void TMform::PutOnClipboard(Build&& build) {
+    bool put = false;
+    try {
+        put = platform::SetClipboardText(build());
+    } catch (const std::bad_alloc&) {
+        // What was made is freed again, and the clipboard holds what it held.
+        showWarning(FromQ(kCopyOutOfMemory));
+        return;
+    }
+    if (!put) showWarning(FromQ(kClipboardFailed));
 }
 
 void TMform::CopyWorkList() {
     const EntryList& list = engine_.PList;
-    if (!ClipboardSizeAccepted(list.textFormLength())) return;
-    QString text;
-    try {
-        text = ListTextForm(list);
-    } catch (const std::bad_alloc&) {
-        showWarning(FromQ(QStringLiteral("メモリーが足りないため、コピーできませんでした。")));
-        return;
-    }
-    PutOnClipboard(text);
+    if (!ClipboardSizeAccepted(list.textFormLength(), Utf8BytesPerUnit(list.alphabet()))) return;
+    PutOnClipboard([&list] { return ListTextForm(list); });
 }
 
 void TMform::SBCopyAllClick() { CopyWorkList(); }
@@ -1060,15 +1074,11 @@ void TMform::mallClick() {
 void TMform::mcopyClick() {
     memo1->setFocus(Qt::OtherFocusReason);
     if (!memo1->hasSelection()) return;
-    if (!ClipboardSizeAccepted(memo1->selectedTextLength())) return;
-    QString text;
-    try {
-        text = memo1->selectedText();
-    } catch (const std::bad_alloc&) {
-        showWarning(FromQ(QStringLiteral("メモリーが足りないため、コピーできませんでした。")));
+    if (!ClipboardSizeAccepted(memo1->selectedTextLength(),
+                               Utf8BytesPerUnit(memo1->list().alphabet()))) {
         return;
     }
-    PutOnClipboard(text);
+    PutOnClipboard([this] { return memo1->selectedText(); });
 }
 
 void TMform::closeEvent(QCloseEvent* event) {

@@ -142,9 +142,14 @@ class TMform : public QWidget, public ControlWindow {
     bool InClosedInputArea(const QWidget* w) const;
     void SetLabelText(QLabel* label, const QString& text);
 
-    // Clipboard work shared by the copy commands.
-    bool ClipboardSizeAccepted(std::uint64_t codeUnits);
-    void PutOnClipboard(const QString& text);
+    // Clipboard work shared by the copy commands. The check refuses, with a
+    // message, a text too long or too large for the memory left; the text
+    // takes at most utf8BytesPerUnit bytes a code unit in UTF-8.
+    bool ClipboardSizeAccepted(std::uint64_t codeUnits, std::uint64_t utf8BytesPerUnit);
+    // Builds the text and puts it on the clipboard; running out of memory on
+    // the way refuses the copy with a message and leaves the clipboard alone.
+    template <typename Build>
+    void PutOnClipboard(Build&& build);
     void CopyWorkList();
 
     // Controls, named as the window's design names them.

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# End-to-end run of a large copy under an address-space limit.
+#
+#   clipboard_test.sh PROGRAM CLOSER PERMUTATIONS [ARTIFACT_DIR]
+#
+# Starts PROGRAM on a private Xvfb server with its address space limited to
+# 1000 MB, makes all 3,628,800 permutations of ten letters and copies them with
+# 順列コピー. Then other programs paste (xclip, asking for UTF8_STRING and for
+# text/plain;charset=utf-8). Either every paste gets the exact text
+# (PERMUTATIONS prints it), or the copy was refused with the memory message and
+# the clipboard kept what it held. In both cases the program must still be
+# running afterwards, and it must close normally (CLOSER sends WM_DELETE_WINDOW).
+#
+# Exit codes: 0 passed, 1 failed, 77 skipped (no X server, or no way to limit
+# the address space here).
+set -euo pipefail
+
+if (($# < 3)); then
+    echo "usage: $0 PROGRAM CLOSER PERMUTATIONS [ARTIFACT_DIR]" >&2
+    exit 2
+fi
+program=$1
+closer=$2
+permutations=$3
+artifacts=${4:-}
+
+# shellcheck source=x11_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
+
+readonly LETTERS='ABCDEFGHIJ'
+readonly LIMIT_MB=1000
+readonly MARKER='e2e: clipboard before the large copy'
+# The start of both memory messages of a copy (before and while preparing it).
+readonly NO_MEMORY='メモリーが足りないため、コピーでき'
+
+[[ -x "$program" ]] || fail "program not found: $program"
+[[ -x "$closer" ]] || fail "close helper not found: $closer"
+[[ -x "$permutations" ]] || fail "permutation printer not found: $permutations"
+require_tools
+command -v prlimit >/dev/null 2>&1 || skip "prlimit is not installed"
+prlimit --as=$((LIMIT_MB << 20)) -- true 2>/dev/null || skip "prlimit cannot limit the address space"
+start_x_server
+
+# memory: the program's peak resident size and peak address space, in MB.
+memory() {
+    local pid
+    pid=$(pgrep -P "$app_pid" | head -n 1) || true
+    [[ -n "$pid" && -r "/proc/$pid/status" ]] || return 0
+    awk '/^VmHWM:/ { rss = $2 } /^VmPeak:/ { as = $2 }
+        END { printf "peak resident %d MB, peak address space %d MB", rss / 1024, as / 1024 }' \
+        "/proc/$pid/status"
+}
+
+# paste_as TARGET FILE: another program pastes the clipboard in the form
+# TARGET. Fails at once when the program ends meanwhile; returns xclip's status.
+paste_as() {
+    timeout 60 xclip -o -selection clipboard -t "$1" >"$2" 2>/dev/null &
+    local pid=$! status=0
+    while kill -0 "$pid" 2>/dev/null; do
+        if ! app_alive; then
+            kill "$pid" 2>/dev/null || true
+            fail "the program ended while another program pasted ($1)"
+        fi
+        sleep 0.1
+    done
+    wait "$pid" || status=$?
+    sleep 0.3
+    app_alive || fail "the program ended after another program pasted ($1)"
+    return "$status"
+}
+
+# expect_paste TARGET: a paste in the form TARGET gets the exact list.
+expect_paste() {
+    paste_as "$1" "$workdir/paste" || fail "the paste ($1) failed"
+    cmp -s "$workdir/paste" "$workdir/expected" || fail "the paste ($1) is not the list
+    expected $(describe "$workdir/expected")
+    got      $(describe "$workdir/paste")"
+    log "pasted as $1: the exact text; $(memory)"
+}
+
+# clipboard_is_programs: whether the program owns the clipboard now (Qt offers
+# text/plain among its targets; the xclip that holds the marker does not).
+clipboard_is_programs() {
+    timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx 'text/plain'
+}
+
+# --- the run --------------------------------------------------------------------
+
+own_clipboard "$MARKER"
+printf '%s' "$MARKER" >"$workdir/marker"
+
+# Every message box is logged with its text.
+export QT_LOGGING_RULES='narabio.messages.info=true'
+start_program "$program" prlimit --as=$((LIMIT_MB << 20)) --
+type_source "$LETTERS"
+click count 10
+click sbPM
+"$permutations" "$LETTERS" >"$workdir/expected"
+log "順　　列 of $LETTERS, count 10: $(wc -c <"$workdir/expected") bytes expected; $(memory)"
+
+# The generation takes a moment, and a click while it runs is dropped: click
+# 順列コピー again until the copy lands on the clipboard or is refused. A copy
+# itself takes well under the pause between two clicks.
+outcome=''
+for ((i = 0; i < 20; i++)); do
+    app_alive || fail "the program ended while copying"
+    click copyall
+    for ((j = 0; j < 30; j++)); do
+        if [[ -n "$(find_windows "$DIALOG_TITLE")" ]]; then
+            outcome=refused
+            break
+        fi
+        if clipboard_is_programs; then
+            outcome=copied
+            break
+        fi
+        app_alive || fail "the program ended while copying"
+        sleep 0.1
+    done
+    [[ -n "$outcome" ]] && break
+done
+[[ -n "$outcome" ]] || fail "順列コピー neither copied the list nor showed a message"
+
+if [[ "$outcome" == copied ]]; then
+    log "copied; $(memory)"
+    expect_paste UTF8_STRING
+    expect_paste 'text/plain;charset=utf-8'
+    close_program large
+else
+    box=$(find_windows "$DIALOG_TITLE" | head -n 1)
+    read_clipboard "$workdir/paste"
+    cmp -s "$workdir/paste" "$workdir/marker" || fail "a refused copy changed the clipboard
+    expected $(describe "$workdir/marker")
+    got      $(describe "$workdir/paste")"
+    message=$(grep -m 1 "^$DIALOG_TITLE: " "$workdir/app.log" || true)
+    [[ "$message" == *"$NO_MEMORY"* ]] || fail "the copy was refused with another message: $message"
+    log "refused: $message"
+    answer_box "$box" Return
+    wait_no_window "$DIALOG_TITLE" 10 || fail "the message did not close"
+    sleep 0.5
+    app_alive || fail "the program ended after refusing the copy"
+    close_program small
+fi
+log "closed after the confirmation; exit status 0"
+log "PASS"
