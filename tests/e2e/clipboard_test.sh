@@ -6,10 +6,13 @@
 # Starts PROGRAM on a private Xvfb server with its address space limited to
 # 1000 MB, makes all 3,628,800 permutations of ten letters and copies them with
 # 順列コピー. Then other programs paste (xclip, asking for UTF8_STRING and for
-# text/plain;charset=utf-8). Either every paste gets the exact text
+# text/plain;charset=utf-8). Either these pastes get the exact text
 # (PERMUTATIONS prints it), or the copy was refused with the memory message and
-# the clipboard kept what it held. In both cases the program must still be
-# running afterwards, and it must close normally (CLOSER sends WM_DELETE_WINDOW).
+# the clipboard kept what it held. After a copy, the limit is lowered to just
+# above what the program uses: the UTF-8 forms are still served exactly, and a
+# paste in the old 8-bit forms gets the exact text or is declined. In all cases
+# the program must still be running afterwards, and it must close normally
+# (CLOSER sends WM_DELETE_WINDOW).
 #
 # Exit codes: 0 passed, 1 failed, 77 skipped (no X server, or no way to limit
 # the address space here).
@@ -125,6 +128,27 @@ if [[ "$outcome" == copied ]]; then
     log "copied; $(memory)"
     expect_paste UTF8_STRING
     expect_paste 'text/plain;charset=utf-8'
+
+    # Now leave the program only a little more address space than it uses.
+    # Serving the UTF-8 forms takes nothing; the old 8-bit forms STRING and
+    # TEXT, which Qt converts when they are asked for, either still fit or are
+    # declined, and the program goes on.
+    pid=$(pgrep -P "$app_pid" | head -n 1)
+    size_kb=$(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status")
+    prlimit --pid "$pid" --as=$(((size_kb + 48 * 1024) * 1024)) ||
+        fail "the address-space limit of the running program could not be lowered"
+    log "address space limited to $((size_kb / 1024 + 48)) MB, 48 MB above its size"
+    for target in STRING TEXT; do
+        if paste_as "$target" "$workdir/paste"; then
+            cmp -s "$workdir/paste" "$workdir/expected" || fail "the paste ($target) is not the list
+    expected $(describe "$workdir/expected")
+    got      $(describe "$workdir/paste")"
+            log "pasted as $target: the exact text"
+        else
+            log "pasted as $target: declined"
+        fi
+    done
+    expect_paste UTF8_STRING
     close_program large
 else
     box=$(find_windows "$DIALOG_TITLE" | head -n 1)
