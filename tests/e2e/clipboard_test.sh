@@ -134,10 +134,14 @@ if [[ "$outcome" == copied ]]; then
     # TEXT, which Qt converts when they are asked for, either still fit or are
     # declined, and the program goes on.
     pid=$(pgrep -P "$app_pid" | head -n 1)
-    size_kb=$(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status")
-    prlimit --pid "$pid" --as=$(((size_kb + 48 * 1024) * 1024)) ||
-        fail "the address-space limit of the running program could not be lowered"
-    log "address space limited to $((size_kb / 1024 + 48)) MB, 48 MB above its size"
+    size_mb=$(($(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status") / 1024))
+    if ((size_mb + 48 < LIMIT_MB)); then
+        prlimit --pid "$pid" --as=$(((size_mb + 48) << 20)) ||
+            fail "the address-space limit of the running program could not be lowered"
+        log "address space limited to $((size_mb + 48)) MB, 48 MB above its size"
+    else
+        log "address space of $size_mb MB, already close to the limit"
+    fi
     for target in STRING TEXT; do
         if paste_as "$target" "$workdir/paste"; then
             cmp -s "$workdir/paste" "$workdir/expected" || fail "the paste ($target) is not the list
