@@ -490,7 +490,8 @@ void TMform::BuildControls() {
 }
 
 void TMform::BindHandlers() {
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { commands_.Edit1Change(); });
+    acceptedSource_ = Edit1->text();
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { SourceChanged(); });
 
     struct Binding {
         SpeedButton* button;
@@ -735,9 +736,41 @@ void TMform::showWarning(std::u16string_view text) {
     messages::Show(this, messages::Type::Warning, ToQ(text), messages::Buttons::Ok);
 }
 
-std::u16string TMform::sourceText() { return FromQ(Edit1->text()); }
+std::u16string TMform::sourceText() {
+    return FromQ(SourceLocked() ? acceptedSource_ : Edit1->text());
+}
 
-void TMform::setSourceText(std::u16string_view text) { Edit1->setText(ToQ(text)); }
+void TMform::setSourceText(std::u16string_view text) {
+    const bool wasWriting = writingSource_;
+    writingSource_ = true;
+    Edit1->setText(ToQ(text));
+    writingSource_ = wasWriting;
+}
+
+bool TMform::SourceLocked() const { return inputClosed_ || running_; }
+
+void TMform::SourceChanged() {
+    if (restoringSource_) return;
+    if (SourceLocked() && !writingSource_) {
+        // A change that reached the edit anyway (an assistive technology, a
+        // call of its own paste or insert) is undone at once.
+        restoringSource_ = true;
+        Edit1->setText(acceptedSource_);
+        restoringSource_ = false;
+        return;
+    }
+    acceptedSource_ = Edit1->text();
+    commands_.Edit1Change();
+}
+
+void TMform::SetInputAreaOpen(bool open) {
+    inputClosed_ = !open;
+    // Besides being disabled with its area, the closed edit is read-only:
+    // drops, pastes and assistive technologies see an edit that takes no
+    // changes. Read-only switches the input method on again when it ends.
+    Edit1->setReadOnly(!open);
+    Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
 
 bool TMform::countButtonDown(int i) {
     const SpeedButton* b = countButton(i);
@@ -796,6 +829,7 @@ SpeedButton* TMform::ButtonOf(Control c) const {
 }
 
 void TMform::setControlEnabled(Control c, bool enabled) {
+    if (c == Control::Panel7) SetInputAreaOpen(enabled);
     if (QWidget* w = WidgetOf(c)) w->setEnabled(enabled);
 }
 

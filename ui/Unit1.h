@@ -140,6 +140,12 @@ class TMform : public QWidget, public ControlWindow {
     void PointerAt(const QPoint& globalPos);
     QWidget* HintControlAt(const QPoint& globalPos) const;
     bool InClosedInputArea(const QWidget* w) const;
+    // The source edit. While the input area is closed, and while a command
+    // runs, its text is the one the input last accepted: changes from any
+    // route are undone, and sourceText() reads the accepted text.
+    bool SourceLocked() const;
+    void SourceChanged();
+    void SetInputAreaOpen(bool open);
     void SetLabelText(QLabel* label, const QString& text);
 
     // Clipboard work shared by the copy commands. The check refuses, with a
@@ -217,6 +223,13 @@ class TMform : public QWidget, public ControlWindow {
     bool closing_ = false;
     // A left press on the closed input area, waiting for its release.
     bool closedAreaPressed_ = false;
+
+    // The source text as the input last accepted it, whether the input area
+    // is closed, and whether the window itself writes or restores the edit.
+    QString acceptedSource_;
+    bool inputClosed_ = false;
+    bool writingSource_ = false;
+    bool restoringSource_ = false;
     // Polls the engine may count without asking: the clock is read only then.
     static constexpr std::uint32_t kQuietPolls = 1023;
     int pumpIntervalMs_ = 25;

@@ -2,8 +2,10 @@
 // hints, the count buttons' geometry, copying, closing and the messages.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,6 +311,81 @@ class WindowTest : public QObject {
         QCOMPARE(memo1()->lineCount(), 3628800);
         QTRY_VERIFY(expected_.isEmpty());
         QVERIFY(form_->isVisible());
+    }
+
+    // After a generation the source edit takes no change by any route, and
+    // the commands read the input as it was when the area closed.
+    void closedInputAreaTakesNoChanges() {
+        generate("ABCD", 4);
+        auto* edit = child<QLineEdit>("Edit1");
+        QVERIFY(edit->isReadOnly());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+        QVERIFY(accessible);
+        QVERIFY(accessible->state().readOnly);
+        QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+        QVERIFY(editable);
+        editable->insertText(0, QStringLiteral("XY"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        editable->replaceText(0, 4, QStringLiteral("QRST"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        editable->deleteText(0, 4);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        accessible->setText(QAccessible::Value, QStringLiteral("WXYZ"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+
+        // Pastes: by the keyboard and by the edit's own slots.
+        setClipboard("PQ");
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QMetaObject::invokeMethod(edit, "paste");
+        edit->insert(QStringLiteral("Z"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+
+        // A drop.
+        QMimeData dragged;
+        dragged.setText(QStringLiteral("EFGH"));
+        const QPointF at = QRectF(edit->rect()).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit, &drop);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        QVERIFY(form_->engine().letter == u"ABCD");
+
+        // 組合せ化 works on the letters the list was made of.
+        click(button("sbcom"));
+        QCOMPARE(memo1()->lineCount(), 24);
+        for (int i = 0; i < 24; ++i) QCOMPARE(memo1()->lineText(i), QStringLiteral("ABCD"));
+        QCOMPARE(rireki()->toPlainText(),
+                 QStringLiteral(" 順　　列　      24\n 組合せ化　      24"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+
+        // After a reset the edit takes changes again; the input method stays off.
+        click(button("SBinit"));
+        QVERIFY(!edit->isReadOnly());
+        QVERIFY(!edit->testAttribute(Qt::WA_InputMethodEnabled));
+        editable->insertText(4, QStringLiteral("A"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCDA"));
+        QVERIFY(form_->engine().letter == u"ABCDA");
+        QVERIFY(!button("sbPM2")->isEnabled());
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // While a generation runs the input area is still open, but the input it
+    // reads must not change under it.
+    void sourceEditDuringAGeneration() {
+        setSource("ABCDEFGHIJ", 10);
+        auto* edit = child<QLineEdit>("Edit1");
+        bool wasRunning = false;
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            QAccessible::queryAccessibleInterface(edit)->editableTextInterface()->deleteText(0, 5);
+        });
+        click(button("sbPM"));
+        QVERIFY(wasRunning);
+        QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJ"));
+        QCOMPARE(memo1()->lineCount(), 3628800);
+        QVERIFY(form_->engine().letter == u"ABCDEFGHIJ");
     }
 
     void undoAndResetThroughTheButtons() {
