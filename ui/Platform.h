@@ -51,11 +51,11 @@ QString ClipboardText();
 bool ClearClipboard();
 
 // Test hooks. A beep hook replaces the sound; a simulated clipboard failure
-// makes the writing calls fail as a clipboard held by another program would;
-// a simulated shortage makes SetClipboardText throw std::bad_alloc while it
-// makes the UTF-8 form.
+// makes the writing calls fail as a clipboard held by another program would.
 void SetBeepHookForTesting(std::function<void(Beep)> hook);
 void SimulateClipboardFailureForTesting(bool fail);
+// A simulated shortage makes SetClipboardText throw std::bad_alloc while it
+// makes the forms of the text.
 void SimulateClipboardShortageForTesting(bool shortage);
 
 }  // namespace narabio::platform

@@ -27,22 +27,22 @@ closer=$2
 permutations=$3
 artifacts=${4:-}
 
-# shellcheck source=x11_session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
-
 readonly LETTERS='ABCDEFGHIJ'
 readonly LIMIT_MB=1000
 readonly MARKER='e2e: clipboard before the large copy'
 # The start of both memory messages of a copy (before and while preparing it).
 readonly NO_MEMORY='メモリーが足りないため、コピーでき'
 
-[[ -x "$program" ]] || fail "program not found: $program"
-[[ -x "$closer" ]] || fail "close helper not found: $closer"
-[[ -x "$permutations" ]] || fail "permutation printer not found: $permutations"
-require_tools
+[[ -x "$permutations" ]] || {
+    echo "e2e: FAIL: permutation printer not found: $permutations" >&2
+    exit 1
+}
+
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 command -v prlimit >/dev/null 2>&1 || skip "prlimit is not installed"
 prlimit --as=$((LIMIT_MB << 20)) -- true 2>/dev/null || skip "prlimit cannot limit the address space"
-start_x_server
 
 # memory: the program's peak resident size and peak address space, in MB.
 memory() {
@@ -81,6 +81,57 @@ expect_paste() {
     log "pasted as $1: the exact text; $(memory)"
 }
 
+# answer_box ID KEY: presses KEY (an access key such as alt+y) on the message box ID.
+answer_box() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key "$2"
+}
+
+# wait_other_box OLD SECONDS: the id of a message box other than OLD once it shows.
+wait_other_box() {
+    local old=$1 limit=$(($2 * 10)) i id
+    for ((i = 0; i < limit; i++)); do
+        for id in $(find_windows "$DIALOG_TITLE"); do
+            [[ "$id" != "$old" ]] && echo "$id" && return 0
+        done
+        app_alive || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# close_program CLIPBOARD: closes the window through its close request and
+# answers Yes to the confirmation. CLIPBOARD is "small", or "large" when the
+# clipboard holds a large text: the question about it is answered No. The
+# program must then end with status 0.
+close_program() {
+    "$closer" "$win" || fail "the close request could not be sent"
+    local dialog second i
+    dialog=$(wait_window "$DIALOG_TITLE" 10) || {
+        app_alive && fail "no close confirmation appeared"
+        fail "the program ended without asking for confirmation"
+    }
+    answer_box "$dialog" alt+y
+    if [[ "$1" == large ]]; then
+        second=$(wait_other_box "$dialog" 10) ||
+            fail "no question about the large clipboard text appeared"
+        answer_box "$second" alt+n
+    fi
+    for ((i = 0; i < 100; i++)); do
+        app_alive || break
+        sleep 0.1
+    done
+    if app_alive; then
+        [[ -n "$(find_windows "$DIALOG_TITLE")" ]] &&
+            fail "an unexpected question is open after closing"
+        fail "the program did not end after the close confirmation"
+    fi
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=''
+    ((status == 0)) || fail "the program ended with status $status"
+}
+
 # clipboard_is_programs: whether the program owns the clipboard now (Qt offers
 # text/plain among its targets; the xclip that holds the marker does not).
 clipboard_is_programs() {
@@ -89,13 +140,17 @@ clipboard_is_programs() {
 
 # --- the run --------------------------------------------------------------------
 
-own_clipboard "$MARKER"
+# Something that is certainly not the program's: a refused copy must keep it.
 printf '%s' "$MARKER" >"$workdir/marker"
+xclip -quiet -i -selection clipboard "$workdir/marker" >/dev/null 2>&1 &
+clip_pid=$!
 
 # Every message box is logged with its text.
 export QT_LOGGING_RULES='narabio.messages.info=true'
-start_program "$program" prlimit --as=$((LIMIT_MB << 20)) --
-type_source "$LETTERS"
+start_program prlimit --as=$((LIMIT_MB << 20)) --
+click edit1
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 40 "$LETTERS"
 click count 10
 click sbPM
 "$permutations" "$LETTERS" >"$workdir/expected"

@@ -22,23 +22,23 @@ program=$1
 closer=$2
 artifacts=${3:-}
 
-# shellcheck source=x11_session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
-
-[[ -x "$program" ]] || fail "program not found: $program"
-[[ -x "$closer" ]] || fail "close helper not found: $closer"
-require_tools
-start_x_server
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # --- the run --------------------------------------------------------------------
 
 # Something that is certainly not the program's: a copy must replace it.
-own_clipboard 'e2e: clipboard before the first copy'
+printf 'e2e: clipboard before the first copy' | xclip -quiet -i -selection clipboard \
+    >/dev/null 2>&1 &
+clip_pid=$!
 
-start_program "$program"
+# shellcheck disable=SC2119 # no wrapper
+start_program
 
 # Source string and count.
-type_source 'ABCD'
+click edit1
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 40 'ABCD'
 click count 4
 
 # Permutations: all 24 of ABCD, in dictionary order, each line ending in CR LF.
@@ -80,6 +80,24 @@ log "単 一 化 + 順列コピー: the 6 circular forms"
 
 # Close: a result exists, so the program asks "終了しますよ"; Yes closes it. The
 # clipboard text is small, so no second question follows.
-close_program small
+"$closer" "$win" || fail "the close request could not be sent"
+dialog=$(wait_window "$DIALOG_TITLE" 10) || {
+    app_alive && fail "no close confirmation appeared"
+    fail "the program ended without asking for confirmation"
+}
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key alt+y
+for ((i = 0; i < 100; i++)); do
+    app_alive || break
+    sleep 0.1
+done
+if app_alive; then
+    [[ -n "$(find_windows "$DIALOG_TITLE")" ]] && fail "an unexpected question is open after closing"
+    fail "the program did not end after the close confirmation"
+fi
+status=0
+wait "$app_pid" || status=$?
+app_pid=''
+((status == 0)) || fail "the program ended with status $status"
 log "closed after the confirmation; exit status 0"
 log "PASS"

@@ -1,15 +1,20 @@
 # shellcheck shell=bash
-# Shared by the end-to-end tests: a private Xvfb server, the program started on
-# it, and the helpers that drive its window with xdotool and read the clipboard
-# with xclip. Source this after `set -euo pipefail`, with `artifacts` set to the
-# directory that receives the program's output and a screenshot on failure
-# (empty: none).
+# Shared by the end-to-end tests: a private Xvfb server, the real program on it,
+# and helpers that find its windows, click its controls and read the clipboard.
 #
-# Exit codes of the tests: 0 passed, 1 failed, 77 skipped.
+# The test sets program (and, when it needs them, closer and artifacts) and
+# sources this file with "set -euo pipefail" in force. Sourcing makes a work
+# directory, checks the tools and starts the server, or skips the test (exit 77)
+# when no server can be started. The processes started here end with the test;
+# a function e2e_cleanup, when the test defines one, runs after them.
+#
+# On failure the artifact directory receives the program's output and, when
+# ImageMagick's `import` is available, a screenshot.
 
 readonly SKIP=77
 readonly CAPTION='ナラビオ 3.1'
 readonly DIALOG_TITLE='警告'
+
 
 # The tools talk UTF-8 (window names are matched as UTF-8 text).
 export LC_ALL=C.UTF-8
@@ -38,12 +43,14 @@ cleanup() {
             wait "$pid" 2>/dev/null || true
         fi
     done
+    # What the test itself set up around the program goes once the program has ended.
+    declare -F e2e_cleanup >/dev/null && e2e_cleanup
     rm -rf "$workdir"
 }
 trap cleanup EXIT
 
 save_artifacts() {
-    [[ -n "$artifacts" ]] || return 0
+    [[ -n "${artifacts:-}" ]] || return 0
     mkdir -p "$artifacts"
     [[ -f "$workdir/app.log" ]] && cp "$workdir/app.log" "$artifacts/program-output.txt"
     if [[ -n "$display_no" ]] && command -v import >/dev/null 2>&1; then
@@ -67,24 +74,23 @@ skip() {
     exit "$SKIP"
 }
 
-# require_tools: the tools every test needs.
-require_tools() {
-    local tool
-    command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
-    for tool in xdotool xclip xdpyinfo xauth mcookie timeout; do
-        command -v "$tool" >/dev/null 2>&1 ||
-            fail "$tool is not installed (./scripts/test installs it)"
-    done
-}
+# --- tools ----------------------------------------------------------------------
+
+[[ -x "${program:?}" ]] || fail "program not found: $program"
+[[ -z "${closer:-}" || -x "$closer" ]] || fail "close helper not found: $closer"
+command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
+for tool in xdotool xclip xdpyinfo xauth mcookie timeout; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (./scripts/test installs it)"
+done
 
 # --- a private X server ---------------------------------------------------------
 
-start_xvfb() {
-    export XAUTHORITY="$workdir/Xauthority"
-    : >"$XAUTHORITY"
-    mkdir -m 700 "$workdir/runtime"
-    export XDG_RUNTIME_DIR="$workdir/runtime"
+export XAUTHORITY="$workdir/Xauthority"
+: >"$XAUTHORITY"
+mkdir -m 700 "$workdir/runtime"
+export XDG_RUNTIME_DIR="$workdir/runtime"
 
+start_xvfb() {
     local n tries=0
     for ((n = 99; n < 199 && tries < 10; n++)); do
         [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
@@ -114,16 +120,13 @@ start_xvfb() {
     return 1
 }
 
-# start_x_server: starts the server or skips the test.
-start_x_server() {
-    if ! start_xvfb; then
-        [[ -f "$workdir/xvfb.log" ]] && sed 's/^/    /' "$workdir/xvfb.log" >&2
-        skip "Xvfb could not be started"
-    fi
-    log "Xvfb on $DISPLAY, $(xdpyinfo | sed -n 's/^ *resolution: *//p')"
-}
+if ! start_xvfb; then
+    [[ -f "$workdir/xvfb.log" ]] && sed 's/^/    /' "$workdir/xvfb.log" >&2
+    skip "Xvfb could not be started"
+fi
+log "Xvfb on $DISPLAY, $(xdpyinfo | sed -n 's/^ *resolution: *//p')"
 
-# --- the program ----------------------------------------------------------------
+# --- helpers --------------------------------------------------------------------
 
 app_alive() { kill -0 "$app_pid" 2>/dev/null; }
 
@@ -157,35 +160,9 @@ wait_no_window() {
     return 1
 }
 
-# The program's window and its geometry, known once start_program returns.
-win=''
+# Window geometry, read once the window is shown.
 win_w=0
 win_h=0
-
-# Layout model. The window is laid out from design values at 110 pixels per inch
-# and scaled to the screen; the factor is recovered from the window's height,
-# which the program sets to the bottom of the filter group plus the status bar
-# (25 design pixels) plus 8 screen pixels.
-scale=''
-
-# start_program PROGRAM [COMMAND...]: runs PROGRAM (through COMMAND when given,
-# e.g. a limit: prlimit ... --) and waits for its window.
-start_program() {
-    local program=$1
-    shift
-    timeout -k 5 240 "$@" "$program" >"$workdir/app.log" 2>&1 &
-    app_pid=$!
-    win=$(wait_window "$CAPTION" 30) || fail "no window named \"$CAPTION\" appeared"
-    sleep 0.5
-    # shellcheck disable=SC2034  # set by the eval, only some are used
-    local WIDTH HEIGHT X Y SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    win_w=$WIDTH
-    win_h=$HEIGHT
-    scale=$(awk -v h="$win_h" 'BEGIN { printf "%.6f", (h - 8) / 574 }')
-    log "window $win at $X,$Y, ${win_w}x${win_h}, layout scale $scale"
-    xdotool windowfocus --sync "$win" 2>/dev/null || true
-}
 
 # click_at X Y: a left click at window coordinates (client area).
 click_at() {
@@ -193,6 +170,12 @@ click_at() {
     xdotool mousemove --window "$win" "$1" "$2" sleep 0.1 click 1
     sleep 0.2
 }
+
+# Layout model. The window is laid out from design values at 110 pixels per inch
+# and scaled to the screen; the factor is recovered from the window's height,
+# which the program sets to the bottom of the filter group plus the status bar
+# (25 design pixels) plus 8 screen pixels.
+scale=''
 
 # px DESIGN: a design length in screen pixels.
 px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
@@ -206,7 +189,7 @@ scale_to_dpi() {
         printf "%d", r }'
 }
 
-# Centre points of the controls the tests use, in window coordinates.
+# Centre points of the controls the test uses, in window coordinates.
 # Left column: Panel1 > Panel7 (input area, top 203) and Panel8 (operations, from 203).
 pos_edit1() { echo "$(px 128) $(px 22)"; }                # Edit1 66,8 125x28
 pos_count() {                                              # sbNo[i] in GroupBox1 12,45
@@ -216,6 +199,7 @@ pos_count() {                                              # sbNo[i] in GroupBox
     echo "$(($(px 12) + (i - 1) * w + 6 + w / 2)) $(($(px 45) + h - 4 + h / 2))"
 }
 pos_sbPM() { echo "$(px 89) $(px 148)"; }                 # GroupBox3 12,116 > 15,19 124x26
+pos_sbPM2() { echo "$(px 89) $(px 174)"; }                # GroupBox3 12,116 > 15,45 124x26
 pos_sbCir() { echo "$(px 89) $(px 260)"; }                # Panel8 > GroupBox2 12,5 > 15,41 124x22
 pos_sbOne() { echo "$(px 89) $(px 433)"; }                # Panel8 > GroupBox5 12,196 > 15,19 124x30
 # Right column: Panel4 is docked right (181 wide) inside the lowered Panel2;
@@ -236,28 +220,9 @@ click() {
     click_at $where
 }
 
-# type_source TEXT: replaces the source string with TEXT.
-type_source() {
-    click edit1
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 40 "$1"
-}
-
-# --- the clipboard --------------------------------------------------------------
-
-# own_clipboard TEXT: something that is certainly not the program's; xclip holds
-# it until another client takes the clipboard.
-own_clipboard() {
-    printf '%s' "$1" | xclip -quiet -i -selection clipboard >/dev/null 2>&1 &
-    clip_pid=$!
-}
-
-# read_clipboard FILE [SECONDS [TARGET]]: the clipboard's text, empty when it
-# holds none.
+# read_clipboard FILE: the clipboard's text, empty when it holds none.
 read_clipboard() {
-    local target=()
-    [[ -n "${3:-}" ]] && target=(-t "$3")
-    timeout "${2:-5}" xclip -o -selection clipboard "${target[@]}" >"$1" 2>/dev/null || : >"$1"
+    timeout 5 xclip -o -selection clipboard >"$1" 2>/dev/null || : >"$1"
 }
 
 # describe FILE: a short, visible rendering of a clipboard text for messages.
@@ -285,54 +250,19 @@ copy_expect() {
     got      $(describe "$workdir/clip")"
 }
 
-# answer_box ID KEY: presses KEY (an access key such as alt+y) on the message box ID.
-answer_box() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    xdotool key "$2"
-}
+# start_program [WRAPPER...]: starts the program (through WRAPPER, a command
+# that ends by running its arguments), waits for its main window and reads the
+# window's geometry and layout scale.
+start_program() {
+    timeout -k 5 240 "$@" "$program" >"$workdir/app.log" 2>&1 &
+    app_pid=$!
 
-# wait_other_box OLD SECONDS: the id of a message box other than OLD once it shows.
-wait_other_box() {
-    local old=$1 limit=$(($2 * 10)) i id
-    for ((i = 0; i < limit; i++)); do
-        for id in $(find_windows "$DIALOG_TITLE"); do
-            [[ "$id" != "$old" ]] && echo "$id" && return 0
-        done
-        app_alive || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
-# close_program CLIPBOARD: closes the window through its close request ($closer,
-# set by the test, sends WM_DELETE_WINDOW, there being no window manager) and
-# answers Yes to the confirmation. CLIPBOARD is "small", or "large" when the
-# clipboard holds a large text: the question about it is answered No. The
-# program must then end with status 0.
-close_program() {
-    "${closer:?}" "$win" || fail "the close request could not be sent"
-    local dialog second i
-    dialog=$(wait_window "$DIALOG_TITLE" 10) || {
-        app_alive && fail "no close confirmation appeared"
-        fail "the program ended without asking for confirmation"
-    }
-    answer_box "$dialog" alt+y
-    if [[ "$1" == large ]]; then
-        second=$(wait_other_box "$dialog" 10) ||
-            fail "no question about the large clipboard text appeared"
-        answer_box "$second" alt+n
-    fi
-    for ((i = 0; i < 100; i++)); do
-        app_alive || break
-        sleep 0.1
-    done
-    if app_alive; then
-        [[ -n "$(find_windows "$DIALOG_TITLE")" ]] &&
-            fail "an unexpected question is open after closing"
-        fail "the program did not end after the close confirmation"
-    fi
-    local status=0
-    wait "$app_pid" || status=$?
-    app_pid=''
-    ((status == 0)) || fail "the program ended with status $status"
+    win=$(wait_window "$CAPTION" 30) || fail "no window named \"$CAPTION\" appeared"
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    win_w=$WIDTH
+    win_h=$HEIGHT
+    scale=$(awk -v h="$win_h" 'BEGIN { printf "%.6f", (h - 8) / 574 }')
+    log "window $win at $X,$Y, ${win_w}x${win_h}, layout scale $scale"
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
