@@ -147,7 +147,11 @@ clip_pid=$!
 
 # Every message box is logged with its text.
 export QT_LOGGING_RULES='narabio.messages.info=true'
-start_program prlimit --as=$((LIMIT_MB << 20)) --
+# glibc reserves 64 MB of address space for the heap of each thread that
+# allocates, and how many of the program's threads get one varies from run to
+# run (up to half a gigabyte in all). Two heaps keep the program's size steady,
+# so that the limits below leave the same room in every run.
+start_program env MALLOC_ARENA_MAX=2 prlimit --as=$((LIMIT_MB << 20)) --
 click edit1
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 40 "$LETTERS"
@@ -215,7 +219,8 @@ else
     cmp -s "$workdir/paste" "$workdir/marker" || fail "a refused copy changed the clipboard
     expected $(describe "$workdir/marker")
     got      $(describe "$workdir/paste")"
-    message=$(grep -m 1 "^$DIALOG_TITLE: " "$workdir/app.log" || true)
+    # Logged as "[narabio.messages: ]警告: TEXT".
+    message=$(grep -m 1 -F "$DIALOG_TITLE: " "$workdir/app.log" || true)
     [[ "$message" == *"$NO_MEMORY"* ]] || fail "the copy was refused with another message: $message"
     log "refused: $message"
     answer_box "$box" Return
