@@ -230,6 +230,7 @@ class TMform : public QWidget, public ControlWindow {
     bool inputClosed_ = false;
     bool writingSource_ = false;
     bool restoringSource_ = false;
+
     // Polls the engine may count without asking: the clock is read only then.
     static constexpr std::uint32_t kQuietPolls = 1023;
     int pumpIntervalMs_ = 25;
