@@ -2,10 +2,11 @@
 # Shared by scripts/run and scripts/test: the Debian packages the build needs,
 # and a function that installs the ones that are missing.
 
-# Compiler, build tools, Qt 6 and the fonts the window uses.
+# Compiler, build tools, Qt 6 and the fonts the window uses (libxcb1-dev: the
+# clipboard's own handling of X requests).
 NARABIO_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev
     libgtest-dev googletest
     fonts-ipafont-gothic fonts-liberation
     libcanberra0

@@ -2,11 +2,18 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
 namespace narabio::messages {
+
+namespace {
+// Every box shown, with its title and text, for tests and diagnosis; off
+// unless enabled (QT_LOGGING_RULES="narabio.messages.info=true").
+Q_LOGGING_CATEGORY(lcMessages, "narabio.messages", QtWarningMsg)
+}  // namespace
 
 Answer Show(QWidget* parent, Type type, const QString& text, Buttons buttons) {
     QMessageBox box(parent);
@@ -46,6 +53,7 @@ Answer Show(QWidget* parent, Type type, const QString& text, Buttons buttons) {
             break;
     }
     box.setDefaultButton(first);
+    qCInfo(lcMessages).noquote() << box.windowTitle() + QStringLiteral(": ") + text;
     box.exec();
 
     const bool firstClicked = box.clickedButton() == first;

@@ -21,7 +21,9 @@ inline const QString kButtonOk = QStringLiteral("OK");
 inline const QString kButtonCancel = QStringLiteral("キャンセル");
 
 // Shows the box and returns the button that closed it. Closing the box by the
-// title bar or Esc counts as Cancel (OK/Cancel), No (Yes/No) or OK.
+// title bar or Esc counts as Cancel (OK/Cancel), No (Yes/No) or OK. With the
+// logging category narabio.messages enabled at the info level, each box is
+// also logged as "TITLE: TEXT".
 Answer Show(QWidget* parent, Type type, const QString& text, Buttons buttons);
 
 }  // namespace narabio::messages

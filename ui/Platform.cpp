@@ -21,6 +21,8 @@
 #include <dlfcn.h>
 #endif
 
+#include "ui/ClipboardForms.h"
+
 namespace narabio::platform {
 
 namespace {
@@ -113,7 +115,10 @@ bool SetClipboardText(const QString& text) {
     if (ClipboardFails()) return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
-    clipboard->setText(text);
+    // Everything that can run out of memory happens before the clipboard changes.
+    std::unique_ptr<QMimeData> forms = MakeClipboardForms(text);
+    WatchClipboardRequests(forms.get());
+    clipboard->setMimeData(forms.release());
     // The system may refuse the text without telling (another program holds
     // the clipboard): read it back. While this program owns the clipboard the
     // read-back is served from memory.

@@ -3,7 +3,9 @@
 // Everything that talks to the operating system directly: system sounds, the
 // memory figure, the text clipboard and the F1 key's latch.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 
@@ -28,7 +30,19 @@ std::uint64_t AvailableMemory();
 
 // Puts text on the clipboard, replacing what was there. True when the
 // clipboard holds the text afterwards.
+//
+// Every form the clipboard serves is made here, before the clipboard is
+// touched: the text itself (UTF-16, shared with the caller, not copied) and
+// its UTF-8 form (Utf8Length(text) bytes), which other programs ask for. So
+// serving a paste later, from the event loop, takes no large memory. Throws
+// std::bad_alloc when the UTF-8 form cannot be made; the clipboard is then
+// left as it was.
 bool SetClipboardText(const QString& text);
+// Bytes of the UTF-8 form of text: a surrogate pair becomes one four-byte
+// character, a lone surrogate "?" (as Qt converts it).
+qsizetype Utf8Length(QStringView text);
+// The UTF-8 form, allocated at its exact length.
+QByteArray ToUtf8(QStringView text);
 // Whether the clipboard holds text (an empty text counts).
 bool ClipboardHasText();
 // The clipboard's text; empty when it holds none.
@@ -48,5 +62,8 @@ bool ReadF1Latch(bool& windowLatch);
 // makes the writing calls fail as a clipboard held by another program would.
 void SetBeepHookForTesting(std::function<void(Beep)> hook);
 void SimulateClipboardFailureForTesting(bool fail);
+// A simulated shortage makes SetClipboardText throw std::bad_alloc while it
+// makes the forms of the text.
+void SimulateClipboardShortageForTesting(bool shortage);
 
 }  // namespace narabio::platform

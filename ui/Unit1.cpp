@@ -61,11 +61,10 @@ const QString kClipboardFailed = QStringLiteral(
 const QString kClipboardClearFailed = QStringLiteral(
     "クリップボードを開けなかったため、クリップボードのデータを消去できませんでした。");
 
+const QString kCopyOutOfMemory = QStringLiteral("メモリーが足りないため、コピーできませんでした。");
+
 // A clipboard text longer than this counts as large when the window closes.
 constexpr qsizetype kLargeClipboardText = 100000;
-// Bytes a clipboard text may take per code unit: the text itself plus the
-// copies the system makes when other programs read it.
-constexpr std::uint64_t kClipboardBytesPerUnit = 6;
 
 QString ToQ(std::u16string_view s) {
     return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
@@ -78,10 +77,21 @@ std::u16string FromQ(const QString& s) {
 
 QString Grouped(std::uint64_t n) { return ToQ(GroupedNumber(n)); }
 
+// The most bytes one code unit of a text written in the alphabet takes in the
+// text's UTF-8 form (a surrogate pair takes four, CR and LF one each).
+std::uint64_t Utf8BytesPerUnit(const Alphabet& alphabet) {
+    std::uint64_t most = 1;
+    for (const char16_t u : alphabet.units()) {
+        const std::uint64_t bytes = u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+        most = std::max(most, bytes);
+    }
+    return most;
+}
+
 // The text form of a list (every entry followed by CR LF), built in one piece.
 QString ListTextForm(const EntryList& list) {
-    QString text;
-    text.resize(static_cast<qsizetype>(list.textFormLength()));
+    // Allocated at its exact length (growing it would round up to a power of two).
+    QString text(static_cast<qsizetype>(list.textFormLength()), Qt::Uninitialized);
     QChar* out = text.data();
     const Alphabet& alphabet = list.alphabet();
     for (const EntryWord w : list.words()) {
@@ -484,7 +494,8 @@ void TMform::BindHandlers() {
         controls_[i] = findChild<QWidget*>(QString::fromLatin1(kControlNames[i]));
         Q_ASSERT_X(controls_[i], "BindHandlers", kControlNames[i]);
     }
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { commands_.Edit1Change(); });
+    acceptedSource_ = Edit1->text();
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { SourceChanged(); });
 
     // Each command button shows the caption of its row and runs the row.
     for (const CommandRow& row : kCommandTable) {
@@ -722,9 +733,41 @@ void TMform::showWarning(std::u16string_view text) {
     messages::Show(this, messages::Type::Warning, ToQ(text), messages::Buttons::Ok);
 }
 
-std::u16string TMform::sourceText() { return FromQ(Edit1->text()); }
+std::u16string TMform::sourceText() {
+    return FromQ(SourceLocked() ? acceptedSource_ : Edit1->text());
+}
 
-void TMform::setSourceText(std::u16string_view text) { Edit1->setText(ToQ(text)); }
+void TMform::setSourceText(std::u16string_view text) {
+    const bool wasWriting = writingSource_;
+    writingSource_ = true;
+    Edit1->setText(ToQ(text));
+    writingSource_ = wasWriting;
+}
+
+bool TMform::SourceLocked() const { return inputClosed_ || running_; }
+
+void TMform::SourceChanged() {
+    if (restoringSource_) return;
+    if (SourceLocked() && !writingSource_) {
+        // A change that reached the edit anyway (an assistive technology, a
+        // call of its own paste or insert) is undone at once.
+        restoringSource_ = true;
+        Edit1->setText(acceptedSource_);
+        restoringSource_ = false;
+        return;
+    }
+    acceptedSource_ = Edit1->text();
+    commands_.Edit1Change();
+}
+
+void TMform::SetInputAreaOpen(bool open) {
+    inputClosed_ = !open;
+    // Besides being disabled with its area, the closed edit is read-only:
+    // drops, pastes and assistive technologies see an edit that takes no
+    // changes. Read-only switches the input method on again when it ends.
+    Edit1->setReadOnly(!open);
+    Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
 
 bool TMform::countButtonDown(int i) {
     const SpeedButton* b = countButton(i);
@@ -744,6 +787,7 @@ QWidget* TMform::WidgetOf(Control c) const { return controls_[static_cast<std::s
 SpeedButton* TMform::ButtonOf(Control c) const { return qobject_cast<SpeedButton*>(WidgetOf(c)); }
 
 void TMform::setControlEnabled(Control c, bool enabled) {
+    if (c == Control::Panel7) SetInputAreaOpen(enabled);
     if (QWidget* w = WidgetOf(c)) w->setEnabled(enabled);
 }
 
@@ -969,7 +1013,7 @@ void TMform::DisplayHint() { sbar->showMessage(QStringLiteral(" ") + hint_); }
 // ---------------------------------------------------------------------------
 // Clipboard, closing and messages
 
-bool TMform::ClipboardSizeAccepted(std::uint64_t codeUnits) {
+bool TMform::ClipboardSizeAccepted(std::uint64_t codeUnits, std::uint64_t utf8BytesPerUnit) {
     if (codeUnits > clipboardLimit_) {
         showWarning(
             FromQ(QStringLiteral("コピーする文字が多すぎるため、クリップボードに入れられません"
@@ -977,7 +1021,9 @@ bool TMform::ClipboardSizeAccepted(std::uint64_t codeUnits) {
                       .arg(Grouped(codeUnits), Grouped(clipboardLimit_))));
         return false;
     }
-    const std::uint64_t need = codeUnits * kClipboardBytesPerUnit;
+    // The clipboard holds the text in both forms it serves: UTF-16 (two bytes
+    // a code unit) and UTF-8.
+    const std::uint64_t need = codeUnits * (2 + utf8BytesPerUnit);
     const std::uint64_t avail = platform::AvailableMemory();
     if (need > avail) {
         const auto mb = [](std::uint64_t bytes) { return Grouped((bytes + (1u << 20) - 1) >> 20); };
@@ -990,21 +1036,23 @@ bool TMform::ClipboardSizeAccepted(std::uint64_t codeUnits) {
     return true;
 }
 
-void TMform::PutOnClipboard(const QString& text) {
-    if (!platform::SetClipboardText(text)) showWarning(FromQ(kClipboardFailed));
+template <typename Build>
+void TMform::PutOnClipboard(Build&& build) {
+    bool put = false;
+    try {
+        put = platform::SetClipboardText(build());
+    } catch (const std::bad_alloc&) {
+        // What was made is freed again, and the clipboard holds what it held.
+        showWarning(FromQ(kCopyOutOfMemory));
+        return;
+    }
+    if (!put) showWarning(FromQ(kClipboardFailed));
 }
 
 void TMform::CopyWorkList() {
     const EntryList& list = engine_.PList;
-    if (!ClipboardSizeAccepted(list.textFormLength())) return;
-    QString text;
-    try {
-        text = ListTextForm(list);
-    } catch (const std::bad_alloc&) {
-        showWarning(FromQ(QStringLiteral("メモリーが足りないため、コピーできませんでした。")));
-        return;
-    }
-    PutOnClipboard(text);
+    if (!ClipboardSizeAccepted(list.textFormLength(), Utf8BytesPerUnit(list.alphabet()))) return;
+    PutOnClipboard([&list] { return ListTextForm(list); });
 }
 
 void TMform::SBCopyAllClick() { CopyWorkList(); }
@@ -1018,15 +1066,11 @@ void TMform::mallClick() {
 void TMform::mcopyClick() {
     memo1->setFocus(Qt::OtherFocusReason);
     if (!memo1->hasSelection()) return;
-    if (!ClipboardSizeAccepted(memo1->selectedTextLength())) return;
-    QString text;
-    try {
-        text = memo1->selectedText();
-    } catch (const std::bad_alloc&) {
-        showWarning(FromQ(QStringLiteral("メモリーが足りないため、コピーできませんでした。")));
+    if (!ClipboardSizeAccepted(memo1->selectedTextLength(),
+                               Utf8BytesPerUnit(memo1->list().alphabet()))) {
         return;
     }
-    PutOnClipboard(text);
+    PutOnClipboard([this] { return memo1->selectedText(); });
 }
 
 void TMform::closeEvent(QCloseEvent* event) {

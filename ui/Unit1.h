@@ -140,11 +140,22 @@ class TMform : public QWidget, public ControlWindow {
     void PointerAt(const QPoint& globalPos);
     QWidget* HintControlAt(const QPoint& globalPos) const;
     bool InClosedInputArea(const QWidget* w) const;
+    // The source edit. While the input area is closed, and while a command
+    // runs, its text is the one the input last accepted: changes from any
+    // route are undone, and sourceText() reads the accepted text.
+    bool SourceLocked() const;
+    void SourceChanged();
+    void SetInputAreaOpen(bool open);
     void SetLabelText(QLabel* label, const QString& text);
 
-    // Clipboard work shared by the copy commands.
-    bool ClipboardSizeAccepted(std::uint64_t codeUnits);
-    void PutOnClipboard(const QString& text);
+    // Clipboard work shared by the copy commands. The check refuses, with a
+    // message, a text too long or too large for the memory left; the text
+    // takes at most utf8BytesPerUnit bytes a code unit in UTF-8.
+    bool ClipboardSizeAccepted(std::uint64_t codeUnits, std::uint64_t utf8BytesPerUnit);
+    // Builds the text and puts it on the clipboard; running out of memory on
+    // the way refuses the copy with a message and leaves the clipboard alone.
+    template <typename Build>
+    void PutOnClipboard(Build&& build);
     void CopyWorkList();
 
     // Controls, named as the window's design names them.
@@ -214,6 +225,14 @@ class TMform : public QWidget, public ControlWindow {
     bool closing_ = false;
     // A left press on the closed input area, waiting for its release.
     bool closedAreaPressed_ = false;
+
+    // The source text as the input last accepted it, whether the input area
+    // is closed, and whether the window itself writes or restores the edit.
+    QString acceptedSource_;
+    bool inputClosed_ = false;
+    bool writingSource_ = false;
+    bool restoringSource_ = false;
+
     // Polls the engine may count without asking: the clock is read only then.
     static constexpr std::uint32_t kQuietPolls = 1023;
     int pumpIntervalMs_ = 25;

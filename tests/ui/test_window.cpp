@@ -2,8 +2,10 @@
 // hints, the count buttons' geometry, copying, closing and the messages.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +170,7 @@ class WindowTest : public QObject {
         unexpected_.clear();
         beeps_.clear();
         narabio::platform::SimulateClipboardFailureForTesting(false);
+        narabio::platform::SimulateClipboardShortageForTesting(false);
         QGuiApplication::clipboard()->clear();
         boxTimer_.start();
         form_ = std::make_unique<TMform>();
@@ -315,6 +318,81 @@ class WindowTest : public QObject {
         QCOMPARE(memo1()->lineCount(), 3628800);
         QTRY_VERIFY(expected_.isEmpty());
         QVERIFY(form_->isVisible());
+    }
+
+    // After a generation the source edit takes no change by any route, and
+    // the commands read the input as it was when the area closed.
+    void closedInputAreaTakesNoChanges() {
+        generate("ABCD", 4);
+        auto* edit = child<QLineEdit>("Edit1");
+        QVERIFY(edit->isReadOnly());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+        QVERIFY(accessible);
+        QVERIFY(accessible->state().readOnly);
+        QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+        QVERIFY(editable);
+        editable->insertText(0, QStringLiteral("XY"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        editable->replaceText(0, 4, QStringLiteral("QRST"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        editable->deleteText(0, 4);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        accessible->setText(QAccessible::Value, QStringLiteral("WXYZ"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+
+        // Pastes: by the keyboard and by the edit's own slots.
+        setClipboard("PQ");
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QMetaObject::invokeMethod(edit, "paste");
+        edit->insert(QStringLiteral("Z"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+
+        // A drop.
+        QMimeData dragged;
+        dragged.setText(QStringLiteral("EFGH"));
+        const QPointF at = QRectF(edit->rect()).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit, &drop);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        QVERIFY(form_->engine().letter == u"ABCD");
+
+        // 組合せ化 works on the letters the list was made of.
+        click(button("sbcom"));
+        QCOMPARE(memo1()->lineCount(), 24);
+        for (int i = 0; i < 24; ++i) QCOMPARE(memo1()->lineText(i), QStringLiteral("ABCD"));
+        QCOMPARE(rireki()->toPlainText(),
+                 QStringLiteral(" 順　　列　      24\n 組合せ化　      24"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+
+        // After a reset the edit takes changes again; the input method stays off.
+        click(button("SBinit"));
+        QVERIFY(!edit->isReadOnly());
+        QVERIFY(!edit->testAttribute(Qt::WA_InputMethodEnabled));
+        editable->insertText(4, QStringLiteral("A"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCDA"));
+        QVERIFY(form_->engine().letter == u"ABCDA");
+        QVERIFY(!button("sbPM2")->isEnabled());
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // While a generation runs the input area is still open, but the input it
+    // reads must not change under it.
+    void sourceEditDuringAGeneration() {
+        setSource("ABCDEFGHIJ", 10);
+        auto* edit = child<QLineEdit>("Edit1");
+        bool wasRunning = false;
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            QAccessible::queryAccessibleInterface(edit)->editableTextInterface()->deleteText(0, 5);
+        });
+        click(button("sbPM"));
+        QVERIFY(wasRunning);
+        QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJ"));
+        QCOMPARE(memo1()->lineCount(), 3628800);
+        QVERIFY(form_->engine().letter == u"ABCDEFGHIJ");
     }
 
     void undoAndResetThroughTheButtons() {
@@ -863,6 +941,73 @@ class WindowTest : public QObject {
         QVERIFY(OwnEnabled(button("SBCopyAll")));
         expectBox("終了しますよ", "はい(&Y)");
         QVERIFY(form_->close());
+    }
+
+    // Running out of memory while the forms of the text are made refuses the
+    // copy, and the clipboard keeps what it held.
+    void copyRefusedWhenMemoryRunsOut() {
+        generate("ABCD", 4);
+        setClipboard("marker");
+        narabio::platform::SimulateClipboardShortageForTesting(true);
+        expectBox("メモリーが足りないため、コピーできませんでした。", "OK");
+        click(button("SBCopyAll"));
+        QCOMPARE(seen_.last().title, QStringLiteral("警告"));
+        QCOMPARE(clipboardText(), QStringLiteral("marker"));
+        memo1()->setSelection({0, 0}, {1, 2});
+        expectBox("メモリーが足りないため、コピーできませんでした。", "OK");
+        form_->mcopyClick();
+        QCOMPARE(clipboardText(), QStringLiteral("marker"));
+        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(memo1()->lineCount(), 24);
+
+        narabio::platform::SimulateClipboardShortageForTesting(false);
+        click(button("SBCopyAll"));
+        QCOMPARE(clipboardText().size(), 144);
+    }
+
+    // The clipboard serves a copy in UTF-16 and UTF-8, both made when copying:
+    // asking for them again returns the same storage, converts nothing.
+    void clipboardServesPreparedForms() {
+        generate("ABCD", 4);
+        click(button("SBCopyAll"));
+        const QMimeData* d = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(d);
+        const QString plain = QStringLiteral("text/plain");
+        const QString utf8 = QStringLiteral("text/plain;charset=utf-8");
+        QVERIFY(d->hasFormat(plain));
+        QVERIFY(d->hasFormat(utf8));
+        const QByteArray bytes = d->data(plain);
+        QCOMPARE(bytes, d->text().toUtf8());
+        QCOMPARE(bytes.size(), 144);
+        QCOMPARE(d->data(plain).constData(), bytes.constData());
+        QCOMPARE(d->data(utf8).constData(), bytes.constData());
+        QCOMPARE(d->text().constData(), d->text().constData());
+    }
+
+    // The UTF-8 form is the one Qt would make, at its exact length.
+    void utf8Form_data() {
+        QTest::addColumn<QString>("text");
+        // clang-format off
+        QTest::newRow("empty")              << QString();
+        QTest::newRow("ASCII with CR LF")   << QStringLiteral("ABCD\r\nDCBA\r\n");
+        QTest::newRow("two-byte")           << QStringLiteral("\u00e9\u07ff\u0080");
+        QTest::newRow("three-byte")         << QStringLiteral("あい\u0800\uffff");
+        QTest::newRow("surrogate pair")     << QString::fromUtf16(u"A\U0001F600B");
+        QTest::newRow("lone high")          << QString::fromUtf16(u"A\xD83D" u"B");
+        QTest::newRow("lone low")           << QString::fromUtf16(u"A\xDE00" u"B");
+        QTest::newRow("high at the end")    << QString::fromUtf16(u"AB\xD83D");
+        QTest::newRow("two highs, one low") << QString::fromUtf16(u"\xD83D\xD83D\xDE00");
+        // clang-format on
+    }
+    void utf8Form() {
+        QFETCH(QString, text);
+        const QByteArray expected = text.toUtf8();
+        QCOMPARE(narabio::platform::Utf8Length(text), expected.size());
+        const QByteArray made = narabio::platform::ToUtf8(text);
+        QCOMPARE(made, expected);
+        QCOMPARE(made.capacity(), made.size());
+        QVERIFY(narabio::platform::SetClipboardText(text));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("text/plain"), expected);
     }
 
     void restartHintAndAbout() {
