@@ -409,6 +409,14 @@ QRect ResultsView::characterRect(Position pos) const {
                  lineHeight());
 }
 
+int ResultsView::widthToShow(const QString& text) const {
+    const int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                        ? 0
+                        : verticalScrollBar()->sizeHint().width();
+    // The line, the room for the caret after it and the margins, as updateScrollBars counts.
+    return 2 * frameWidth() + bar + fontMetrics().horizontalAdvance(text) + 2 + 2 * kMarginX;
+}
+
 // --- painting ---------------------------------------------------------------
 
 void ResultsView::paintEvent(QPaintEvent*) {

@@ -65,6 +65,9 @@ class ResultsView : public QAbstractScrollArea {
     Position positionAt(const QPoint& viewportPoint) const;
     // The rectangle of a character cell in viewport coordinates.
     QRect characterRect(Position pos) const;
+    // The width at which the panel shows a line of this text whole, without
+    // scrolling across: frame and vertical scroll bar included.
+    int widthToShow(const QString& text) const;
 
   signals:
     // Ctrl+C or Ctrl+Insert: the owner copies what it chooses.

@@ -8,9 +8,6 @@ namespace narabio {
 
 namespace {
 
-constexpr int kGlyphLeft = 4;  // glyph's distance from the left edge
-constexpr int kGlyphGap = 4;   // between the glyph and the caption
-
 const QColor kHighlight(255, 255, 255);
 const QColor kShadow(128, 128, 128);
 const QColor kDarkShadow(64, 64, 64);
@@ -40,7 +37,8 @@ void DrawBevel(QPainter& p, const QRect& r, bool sunken, bool thick) {
 // The disabled look of a glyph, as classic toolbars draw it: every pixel that is
 // neither transparent nor white becomes part of one shape, drawn in the shadow
 // colour over a highlight copy one pixel down and to the right. The picture is
-// one pixel wider and higher than the glyph.
+// one pixel wider and higher than the glyph (a pixel of the window: as many
+// device pixels as the glyph's device pixel ratio, rounded).
 QPixmap EmbossedGlyph(const QPixmap& glyph) {
     const QImage src = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
     QImage shape(src.size(), QImage::Format_ARGB32);
@@ -61,11 +59,12 @@ QPixmap EmbossedGlyph(const QPixmap& glyph) {
         p.fillRect(t.rect(), colour);
         return t;
     };
-    QImage out(src.width() + 1, src.height() + 1, QImage::Format_ARGB32_Premultiplied);
+    const int offset = qMax(1, qRound(glyph.devicePixelRatio()));
+    QImage out(src.width() + offset, src.height() + offset, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     {
         QPainter p(&out);
-        p.drawImage(1, 1, tinted(kHighlight));
+        p.drawImage(offset, offset, tinted(kHighlight));
         p.drawImage(0, 0, tinted(kShadow));
     }
     out.setDevicePixelRatio(glyph.devicePixelRatio());
@@ -83,6 +82,12 @@ SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
 void SpeedButton::setGlyph(const QPixmap& glyph) {
     glyph_ = glyph;
     disabledGlyph_ = glyph.isNull() ? QPixmap() : EmbossedGlyph(glyph);
+    updateGeometry();
+    update();
+}
+
+void SpeedButton::setGlyphSpacing(int pixels) {
+    glyphSpacing_ = qMax(pixels, 0);
     updateGeometry();
     update();
 }
@@ -151,10 +156,10 @@ QSize SpeedButton::sizeHint() const {
     int h = fm.height();
     if (!glyph_.isNull()) {
         const QSize g = glyph_.deviceIndependentSize().toSize();
-        w = kGlyphLeft + g.width() + kGlyphGap + textW + kGlyphLeft;
+        w = glyphSpacing_ + g.width() + glyphSpacing_ + textW + glyphSpacing_;
         h = qMax(h, g.height());
     } else {
-        w = textW + 2 * kGlyphLeft + 4;
+        w = textW + 2 * glyphSpacing_ + 4;
     }
     return {qMax(w, 16), h + 8};
 }
@@ -191,13 +196,13 @@ void SpeedButton::paintEvent(QPaintEvent*) {
     int align = Qt::AlignCenter;
     if (!glyph_.isNull()) {
         const QSize g = glyph_.deviceIndependentSize().toSize();
-        const QPoint at(kGlyphLeft, (r.height() - g.height()) / 2);
+        const QPoint at(glyphSpacing_, (r.height() - g.height()) / 2);
         if (enabled) {
             p.drawPixmap(at + shift, glyph_);
         } else {
             p.drawPixmap(at + shift, disabledGlyph_);
         }
-        textRect.setLeft(kGlyphLeft + g.width() + kGlyphGap);
+        textRect.setLeft(glyphSpacing_ + g.width() + glyphSpacing_);
         align = Qt::AlignLeft | Qt::AlignVCenter;
     }
     textRect.translate(shift);

@@ -17,6 +17,10 @@ class SpeedButton : public QAbstractButton {
 
     void setGlyph(const QPixmap& glyph);
     QPixmap glyph() const { return glyph_; }
+    // The glyph's distance from the left edge, and the caption's from the
+    // glyph (4 pixels unless set).
+    void setGlyphSpacing(int pixels);
+    int glyphSpacing() const { return glyphSpacing_; }
     // What a disabled button shows instead of its glyph.
     QPixmap disabledGlyph() const { return disabledGlyph_; }
     void setGroupIndex(int index);
@@ -41,6 +45,7 @@ class SpeedButton : public QAbstractButton {
 
     QPixmap glyph_;
     QPixmap disabledGlyph_;
+    int glyphSpacing_ = 4;
     int groupIndex_ = 0;
     bool allowAllUp_ = false;
     bool flat_ = true;

@@ -1,5 +1,5 @@
-// Tests of the window's building blocks: the results panel, the speed button
-// and the pictures.
+// Tests of the window's building blocks: the results panel, the history
+// panel, the panels' zoom, the speed button and the pictures.
 
 #include <QAccessible>
 #include <QApplication>
@@ -7,19 +7,27 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtMath>
 
+#include <algorithm>
 #include <memory>
 
+#include "ui/HistoryView.h"
 #include "ui/Pictures.h"
 #include "ui/ResultsView.h"
 #include "ui/SpeedButton.h"
+#include "ui/Zoom.h"
 
 using narabio::EntryList;
+using narabio::HistoryView;
+using narabio::PanelZoom;
 using narabio::ResultsView;
 using narabio::SpeedButton;
 using Pos = ResultsView::Position;
@@ -79,6 +87,55 @@ struct ShownView {
     }
 };
 
+void SendWheel(QWidget* viewport, int delta, Qt::KeyboardModifiers mods) {
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
+// A history panel as the window has it: fixed-pitch Gothic, 15 pixels.
+struct ShownHistory {
+    HistoryView view;
+    explicit ShownHistory(int height) {
+        QFont f(QStringLiteral("IPAGothic"));
+        f.setPixelSize(15);
+        view.setFont(f);
+        view.setReadOnly(true);
+        view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.resize(150, height);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+    void add(const QString& line) {
+        if (view.document()->isEmpty()) {
+            view.setPlainText(line);
+        } else {
+            view.appendPlainText(line);
+        }
+    }
+};
+
+// The lines from the first in view on show whole, and the newest is among them.
+void VerifyWholeNewest(const HistoryView& v, const QString& when) {
+    const int n = v.blockCount();
+    const int first = v.firstLineInView();
+    const int shown = v.wholeLinesInView();
+    const int height = v.viewport()->height();
+    QVERIFY2(first + shown == n, qPrintable(when));
+    QVERIFY2(v.lineRect(first).top() >= 0, qPrintable(when));
+    QVERIFY2(v.lineRect(n - 1).bottom() < height, qPrintable(when));
+    // As many as fit: the line before the first would not (the first line of
+    // all stands below the text's margin).
+    if (first > 0) {
+        const int used = v.lineRect(n - 1).bottom() + 1 - v.lineRect(first).top();
+        const int margin = first == 1 ? qRound(v.document()->documentMargin()) : 0;
+        QVERIFY2(used + v.lineRect(first - 1).height() + margin > height, qPrintable(when));
+    }
+}
+
 }  // namespace
 
 class WidgetsTest : public QObject {
@@ -99,6 +156,20 @@ class WidgetsTest : public QObject {
     void accessibleTextUnevenLines();
     void panelFlags();
 
+    // HistoryView
+    void historyShowsWholeNewestLines_data();
+    void historyShowsWholeNewestLines();
+    void historyScrollsByWholeLines();
+
+    // PanelZoom
+    void zoomSteps_data();
+    void zoomSteps();
+    void zoomKeys_data();
+    void zoomKeys();
+    void zoomFontAtEveryStep();
+    void plainWheelScrolls();
+    void bigListStaysVirtualAt400();
+
     // SpeedButton
     void speedButtonGroups_data();
     void speedButtonGroups();
@@ -109,6 +180,8 @@ class WidgetsTest : public QObject {
 
     // Pictures
     void pictureSizesAndTransparency();
+    void picturesScaleWithTheWindow_data();
+    void picturesScaleWithTheWindow();
     void glyphColours();
     void arrowColours();
     void programIcon();
@@ -402,6 +475,253 @@ void WidgetsTest::panelFlags() {
     QVERIFY(view.hasSelection());
 }
 
+// --- HistoryView ------------------------------------------------------------
+
+void WidgetsTest::historyShowsWholeNewestLines_data() {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("wrapEvery");  // every so many lines one wraps; 0: none
+    // clang-format off
+    QTest::newRow("all fit")              << 200 << 5  << 0;
+    QTest::newRow("overflow")             << 100 << 30 << 0;
+    QTest::newRow("overflow, odd height") << 107 << 30 << 0;
+    QTest::newRow("wrapped lines")        << 100 << 30 << 3;
+    QTest::newRow("wrapped, odd height")  << 93  << 31 << 2;
+    QTest::newRow("all wrapped")          << 120 << 12 << 1;
+    // clang-format on
+}
+
+void WidgetsTest::historyShowsWholeNewestLines() {
+    QFETCH(int, height);
+    QFETCH(int, lines);
+    QFETCH(int, wrapEvery);
+    ShownHistory h(height);
+    for (int i = 0; i < lines; ++i) {
+        const bool wraps = wrapEvery > 0 && i % wrapEvery == 0;
+        h.add(wraps ? QStringLiteral(" 重複順列　 %1").arg(i * 1000000 + 100000000)
+                    : QStringLiteral(" 順　　列　 %1").arg(i, 6));
+        VerifyWholeNewest(h.view, QStringLiteral("after line %1").arg(i));
+        if (QTest::currentTestFailed()) return;
+    }
+    if (wrapEvery > 0) QVERIFY(h.view.document()->lineCount() > lines);
+    // The newest lines again after the last line goes, the panel's height
+    // changes and the font grows.
+    QTextCursor cursor(h.view.document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    VerifyWholeNewest(h.view, "after a line went");
+    h.view.resize(150, height + 23);
+    VerifyWholeNewest(h.view, "taller");
+    h.view.resize(150, height - 17);
+    VerifyWholeNewest(h.view, "shorter");
+    QFont big = h.view.font();
+    big.setPixelSize(21);
+    h.view.setFont(big);
+    VerifyWholeNewest(h.view, "larger font");
+}
+
+void WidgetsTest::historyScrollsByWholeLines() {
+    ShownHistory h(100);
+    for (int i = 0; i < 30; ++i) {
+        h.add(i % 2 ? QStringLiteral(" 重複順列　 %1").arg(i * 1000000 + 100000000)
+                    : QStringLiteral(" 単 一 化　 %1").arg(i, 6));
+    }
+    const int newest = h.view.firstLineInView();
+    // The wheel goes back through the older lines, each shown whole from
+    // the top, and stops at the first.
+    int before = newest;
+    for (int i = 0; i < 20; ++i) {
+        SendWheel(h.view.viewport(), 120, Qt::NoModifier);
+        const int first = h.view.firstLineInView();
+        QVERIFY(first < before || first == 0);
+        QCOMPARE(h.view.lineRect(first).top(), first == 0 ? 4 : 0);  // the text's margin
+        before = first;
+    }
+    QCOMPARE(h.view.firstLineInView(), 0);
+    // Below the last whole line nothing is drawn: a cut line would show there.
+    const int shown = h.view.wholeLinesInView();
+    const int below = h.view.lineRect(shown - 1).bottom() + 1;
+    QVERIFY(below < h.view.viewport()->height());
+    const QImage image = h.view.viewport()->grab().toImage();
+    const QRgb base = h.view.palette().color(QPalette::Base).rgb();
+    for (int y = qCeil(below * image.devicePixelRatio()); y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            QVERIFY2(image.pixel(x, y) == base, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        }
+    }
+    // Down again, and a new line brings the newest back.
+    SendWheel(h.view.viewport(), -120, Qt::NoModifier);
+    QVERIFY(h.view.firstLineInView() > 0);
+    h.add(QStringLiteral(" 辞書順整列 24"));
+    VerifyWholeNewest(h.view, "after a new line");
+    QVERIFY(h.view.firstLineInView() >= newest);
+}
+
+// --- PanelZoom --------------------------------------------------------------
+
+void WidgetsTest::zoomSteps_data() {
+    // + and - zoom in and out, 0 resets; w and W are one and two notches of
+    // the wheel away from the user, v one towards; h is half a notch.
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<int>("percent");
+    // clang-format off
+    QTest::newRow("as made")              << ""             << 100;
+    QTest::newRow("in")                   << "+"            << 110;
+    QTest::newRow("in twice")             << "++"           << 125;
+    QTest::newRow("out")                  << "-"            << 90;
+    QTest::newRow("down to the least")    << "---------"    << 50;
+    QTest::newRow("never below it")       << "-------------" << 50;
+    QTest::newRow("up to the most")       << "++++++++"     << 400;
+    QTest::newRow("never above it")       << "++++++++++++" << 400;
+    QTest::newRow("back from the least")  << "----------+"  << 67;
+    QTest::newRow("reset")                << "+++0"         << 100;
+    QTest::newRow("reset from below")     << "--0"          << 100;
+    QTest::newRow("wheel away")           << "w"            << 110;
+    QTest::newRow("wheel towards")        << "v"            << 90;
+    QTest::newRow("two notches at once")  << "W"            << 125;
+    QTest::newRow("half notches add up")  << "hh"           << 110;
+    QTest::newRow("half a notch")         << "h"            << 100;
+    QTest::newRow("wheel and keys")       << "ww-v"         << 100;
+    // clang-format on
+}
+
+void WidgetsTest::zoomSteps() {
+    QFETCH(QString, actions);
+    QFETCH(int, percent);
+    ShownView s;
+    auto* zoom = new PanelZoom(&s.view);
+    QCOMPARE(PanelZoom::of(&s.view), zoom);
+    QSignalSpy zoomed(zoom, &PanelZoom::zoomed);
+    int last = 100;
+    int changes = 0;
+    for (const QChar a : actions) {
+        const int wheel = a == u'w' ? 120 : a == u'W' ? 240 : a == u'v' ? -120 : a == u'h' ? 60 : 0;
+        if (wheel != 0) {
+            SendWheel(s.view.viewport(), wheel, Qt::ControlModifier);
+        } else {
+            const Qt::Key key = a == u'+' ? Qt::Key_Plus : a == u'-' ? Qt::Key_Minus : Qt::Key_0;
+            QTest::keyClick(&s.view, key, Qt::ControlModifier);
+        }
+        if (zoom->percent() != last) ++changes;
+        last = zoom->percent();
+    }
+    QCOMPARE(zoom->percent(), percent);
+    QCOMPARE(s.view.font().pixelSize(), qRound(21 * percent / 100.0));
+    QVERIFY(zoomed.count() >= changes);  // two notches in one event are two steps
+    QCOMPARE(zoomed.isEmpty(), percent == 100 && changes == 0);
+}
+
+void WidgetsTest::zoomKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("mods");
+    QTest::addColumn<int>("percent");  // from 100
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const auto ctrlPad = Qt::ControlModifier | Qt::KeypadModifier;
+    // clang-format off
+    QTest::newRow("Ctrl++")         << int(Qt::Key_Plus)  << ctrl      << 110;
+    QTest::newRow("Ctrl+Shift+=")   << int(Qt::Key_Plus)  << ctrlShift << 110;
+    QTest::newRow("Ctrl+=")         << int(Qt::Key_Equal) << ctrl      << 110;
+    QTest::newRow("Ctrl+Shift+= (=)") << int(Qt::Key_Equal) << ctrlShift << 110;
+    QTest::newRow("Ctrl+keypad +")  << int(Qt::Key_Plus)  << ctrlPad   << 110;
+    QTest::newRow("Ctrl+-")         << int(Qt::Key_Minus) << ctrl      << 90;
+    QTest::newRow("Ctrl+keypad -")  << int(Qt::Key_Minus) << ctrlPad   << 90;
+    QTest::newRow("+ alone")        << int(Qt::Key_Plus)  << Qt::KeyboardModifiers() << 100;
+    QTest::newRow("Shift+-")        << int(Qt::Key_Minus) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 100;
+    QTest::newRow("Ctrl+Alt++")     << int(Qt::Key_Plus)  << (Qt::ControlModifier | Qt::AltModifier) << 100;
+    QTest::newRow("Ctrl+Meta+-")    << int(Qt::Key_Minus) << (Qt::ControlModifier | Qt::MetaModifier) << 100;
+    QTest::newRow("Ctrl+9")         << int(Qt::Key_9)     << ctrl      << 100;
+    // clang-format on
+}
+
+void WidgetsTest::zoomKeys() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, mods);
+    QFETCH(int, percent);
+    ShownView s;
+    auto* zoom = new PanelZoom(&s.view);
+    QTest::keyClick(&s.view, Qt::Key(key), mods);
+    QCOMPARE(zoom->percent(), percent);
+    // Ctrl+0, also from the keypad, goes back to 100 %.
+    QTest::keyClick(&s.view, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
+    QCOMPARE(zoom->percent(), 100);
+    QCOMPARE(s.view.font().pixelSize(), 21);
+}
+
+void WidgetsTest::zoomFontAtEveryStep() {
+    // Every step in turn, up and down, on both kinds of panel; 100 % is the
+    // panel's own font.
+    ShownView s;
+    ShownHistory h(120);
+    for (QAbstractScrollArea* panel :
+         {static_cast<QAbstractScrollArea*>(&s.view), static_cast<QAbstractScrollArea*>(&h.view)}) {
+        const QFont normal = panel->font();
+        auto* zoom = new PanelZoom(panel);
+        while (zoom->percent() > 50) zoom->zoomOut();
+        QList<int> seen;
+        for (;;) {
+            seen.append(zoom->percent());
+            QCOMPARE(panel->font().pixelSize(),
+                     qRound(normal.pixelSize() * zoom->percent() / 100.0));
+            if (zoom->percent() == 400) break;
+            zoom->zoomIn();
+        }
+        QCOMPARE(seen,
+                 (QList<int>{50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400}));
+        zoom->reset();
+        QCOMPARE(panel->font(), normal);
+    }
+}
+
+void WidgetsTest::plainWheelScrolls() {
+    ShownView s;
+    auto* zoom = new PanelZoom(&s.view);
+    s.view.setList(Big());
+    SendWheel(s.view.viewport(), -120, Qt::NoModifier);
+    QCOMPARE(s.view.topLine(), QApplication::wheelScrollLines());
+    QCOMPARE(zoom->percent(), 100);
+    // A half notch with Ctrl, then a plain notch: the half is forgotten.
+    SendWheel(s.view.viewport(), 60, Qt::ControlModifier);
+    SendWheel(s.view.viewport(), -120, Qt::NoModifier);
+    SendWheel(s.view.viewport(), 60, Qt::ControlModifier);
+    QCOMPARE(zoom->percent(), 100);
+}
+
+void WidgetsTest::bigListStaysVirtualAt400() {
+    ShownView s;
+    auto* zoom = new PanelZoom(&s.view);
+    s.view.setList(Big());
+    const qint64 n = s.view.lineCount();
+    const qint64 normalPage = s.view.linesPerPage();
+    s.view.scrollToLine(1000000);
+    for (int i = 0; i < 8; ++i) zoom->zoomIn();
+    QCOMPARE(zoom->percent(), 400);
+    QCOMPARE(s.view.font().pixelSize(), 84);
+    // The bar still counts lines, of the new height; the top line stays.
+    const qint64 page = s.view.linesPerPage();
+    QVERIFY(page < normalPage);
+    QCOMPARE(page, std::max<qint64>(1, (s.view.viewport()->height() - 4) /
+                                           QFontMetrics(s.view.font()).lineSpacing()));
+    QScrollBar* bar = s.view.verticalScrollBar();
+    QCOMPARE(qint64(bar->maximum()), n - page);
+    QCOMPARE(bar->pageStep(), int(page));
+    QCOMPARE(s.view.topLine(), 1000000);
+    // Wider lines than the panel: the horizontal bar takes the rest.
+    QVERIFY(s.view.horizontalScrollBar()->maximum() > 0);
+    s.view.setFocus();
+    QTest::keyClick(&s.view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(s.view.topLine(), n - page);
+    QCOMPARE(bar->value(), bar->maximum());
+    QImage image(s.view.size(), QImage::Format_RGB32);
+    s.view.render(&image);
+    // And back: the page of 100 % again.
+    zoom->reset();
+    QCOMPARE(s.view.linesPerPage(), normalPage);
+    QCOMPARE(qint64(bar->maximum()), n - normalPage);
+}
+
 // --- SpeedButton ------------------------------------------------------------
 
 void WidgetsTest::speedButtonGroups_data() {
@@ -539,6 +859,66 @@ void WidgetsTest::pictureSizesAndTransparency() {
     }
 }
 
+void WidgetsTest::picturesScaleWithTheWindow_data() {
+    QTest::addColumn<int>("ppi");
+    QTest::addColumn<double>("dpr");
+    // clang-format off
+    QTest::newRow("96")             << 96  << 1.0;
+    QTest::newRow("110 (design)")   << 110 << 1.0;
+    QTest::newRow("120")            << 120 << 1.0;
+    QTest::newRow("144")            << 144 << 1.0;
+    QTest::newRow("192 (96 at x2)") << 96  << 2.0;
+    QTest::newRow("220 (110 at x2)") << 110 << 2.0;
+    QTest::newRow("110 at x1.5")    << 110 << 1.5;
+    // clang-format on
+}
+
+void WidgetsTest::picturesScaleWithTheWindow() {
+    namespace pic = narabio::pictures;
+    QFETCH(int, ppi);
+    QFETCH(double, dpr);
+    const pic::Scale scale{ppi / 110.0, dpr};
+    const struct {
+        const char* name;
+        QPixmap pixmap;
+        QSize design;
+    } cases[] = {
+        {"glyph", pic::Glyph(QColor(0, 0, 255), scale), {12, 17}},
+        {"arrow down", pic::ArrowDown(scale), {25, 20}},
+        {"arrow right", pic::ArrowRight(scale), {19, 25}},
+        {"double arrow", pic::DoubleArrow(scale), {25, 21}},
+        {"logo", pic::Logo(scale), {100, 40}},
+    };
+    const double f = ppi / 110.0 * dpr;  // device pixels per design pixel
+    const int line = std::max(1, qRound(f));
+    for (const auto& c : cases) {
+        const QSize window(qRound(c.design.width() * ppi / 110.0),
+                           qRound(c.design.height() * ppi / 110.0));
+        QCOMPARE(pic::ScaledSize(c.design, scale), window);
+        const QSize device(qRound(window.width() * dpr), qRound(window.height() * dpr));
+        QVERIFY2(c.pixmap.size() == device, c.name);
+        QVERIFY2(c.pixmap.devicePixelRatio() == dpr, c.name);
+        const QImage img = c.pixmap.toImage();
+        QVERIFY2(img.pixelColor(0, img.height() - 1).alpha() == 0, c.name);
+        QVERIFY2(img.pixelColor(img.width() / 2, img.height() / 2).alpha() == 255, c.name);
+    }
+    // The edges are as thick as a design pixel is: the glyph's white left
+    // edge and the arrow's outline at the end of its shaft.
+    const QImage glyph = cases[0].pixmap.toImage();
+    const int mid = glyph.height() / 2;
+    int x = 0;
+    while (glyph.pixelColor(x, mid).alpha() == 0) ++x;
+    int white = 0;
+    while (glyph.pixelColor(x + white, mid) == QColor(Qt::white)) ++white;
+    QCOMPARE(white, line);
+    QCOMPARE(glyph.pixelColor(x + white, mid), QColor(0, 0, 255));
+    const QImage down = cases[1].pixmap.toImage();
+    int outline = 0;
+    while (down.pixelColor(down.width() / 2, outline) == QColor(0, 0, 255)) ++outline;
+    QCOMPARE(outline, line);
+    QCOMPARE(down.pixelColor(down.width() / 2, outline), QColor(192, 192, 255));
+}
+
 void WidgetsTest::glyphColours() {
     const QColor fill(0, 192, 0);
     const QImage g = narabio::pictures::Glyph(fill).toImage();
@@ -577,6 +957,12 @@ void WidgetsTest::disabledGlyphIsOneShapeForEveryColour() {
     QCOMPARE(shape.pixelColor(0, 0).alpha(), 0);   // background stays see-through
     SpeedButton none;
     QVERIFY(none.disabledGlyph().isNull());
+    // For a glyph drawn at twice the pixels, the copy lies two of them off:
+    // one pixel of the window.
+    SpeedButton sharp;
+    sharp.setGlyph(narabio::pictures::Glyph(QColor(0, 0, 255), {1.0, 2.0}));
+    QCOMPARE(sharp.disabledGlyph().size(), QSize(26, 36));
+    QCOMPARE(sharp.disabledGlyph().devicePixelRatio(), 2.0);
 }
 
 void WidgetsTest::arrowColours() {

@@ -14,21 +14,27 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "ui/Fonts.h"
+#include "ui/HistoryView.h"
 #include "ui/Platform.h"
 #include "ui/ResultsView.h"
 #include "ui/SpeedButton.h"
 #include "ui/Unit1.h"
+#include "ui/Zoom.h"
 
+using narabio::HistoryView;
+using narabio::PanelZoom;
 using narabio::ResultsView;
 using narabio::SpeedButton;
 using narabio::TMform;
@@ -58,6 +64,13 @@ QColor CaptionColour(const QWidget* w) { return w->palette().color(QPalette::But
 QRect Scaled(int ppi, int left, int top, int width, int height) {
     const auto s = [ppi](int v) { return qRound(v * ppi / 110.0); };
     return QRect(s(left), s(top), s(left + width) - s(left), s(top + height) - s(top));
+}
+
+void CtrlWheel(QWidget* viewport, int delta) {
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
 }
 
 QString TextOf(const QWidget* w) {
@@ -461,6 +474,66 @@ class WindowTest : public QObject {
 
     // Every control of the designed layout: parent, place and size, text, and
     // the hint the status bar shows for it.
+    // Every visible control lies inside the window and inside each panel that
+    // holds it, and nothing covers it: its centre and its corners (a pixel
+    // inside) belong to it or to its children. A picture counts with what is
+    // drawn of it.
+    void verifyEveryControlInView(const char* when) {
+        QWidget* form = form_.get();
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            const QString name = w->objectName();
+            if (name.isEmpty() || name.startsWith("qt_") || w->isWindow() || !w->isVisibleTo(form))
+                continue;
+            const QString where = name + " " + when + ": ";
+            QRect r = w->rect();
+            if (const auto* l = qobject_cast<QLabel*>(w); l && !l->pixmap().isNull()) {
+                QRect drawn(QPoint(), l->pixmap().deviceIndependentSize().toSize());
+                drawn.moveCenter(r.center());
+                r = drawn;
+            }
+            QVERIFY2(!r.isEmpty(), qPrintable(where + "empty"));
+            const QRect inForm(w->mapTo(form, r.topLeft()), r.size());
+            for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+                const QRect area(a->mapTo(form, QPoint()), a->size());
+                QVERIFY2(area.contains(inForm), qPrintable(where + "outside " + a->objectName()));
+                if (a == form) break;
+            }
+            const QRect inner = inForm.adjusted(1, 1, -1, -1);
+            for (const QPoint p : {inForm.center(), inner.topLeft(), inner.topRight(),
+                                   inner.bottomLeft(), inner.bottomRight()}) {
+                QWidget* top = form->childAt(p);
+                QVERIFY2(top == w || w->isAncestorOf(top),
+                         qPrintable(where + "covered by " + (top ? top->objectName() : "?")));
+            }
+        }
+    }
+
+    // However small the window is made, every control stays in view, the
+    // results panel shows a whole entry of ten letters and the history panel
+    // two lines.
+    void leastSizeShowsEveryControl() {
+        form_->resize(1, 1);
+        QTest::qWait(20);
+        QCOMPARE(form_->size(), form_->minimumSize());
+        qInfo("least size %dx%d at %d pixels per inch", form_->width(), form_->height(),
+              form_->pixelsPerInch());
+        // The controls that show only at times, the two status labels one at a time.
+        form_->setDoubleArrowsVisible(true);
+        form_->setWorkSteps(u"処理 → 表示");
+        form_->setStepLabel(u"処理");
+        form_->setF1HintVisible(true);
+        verifyEveryControlInView("with the F1 hint");
+        form_->setF1HintVisible(false);
+        form_->setPleaseWaitVisible(true);
+        verifyEveryControlInView("with the please-wait hint");
+
+        memo1()->setList(narabio::EntryList::FromStrings(
+            std::make_shared<const narabio::Alphabet>(u"ABCDEFGHIJ"), {u"ABCDEFGHIJ"}));
+        QTest::qWait(20);
+        QCOMPARE(memo1()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(rireki()->viewport()->height() >= 2 * rireki()->fontMetrics().lineSpacing());
+    }
+
     void designedControls() {
         const int ppi = form_->pixelsPerInch();
         constexpr int kDocked = -1;  // place checked by dockedControls
@@ -556,17 +629,27 @@ class WindowTest : public QObject {
             QCOMPARE(status(), QStringLiteral(" ") + QString::fromUtf8(r.hint));
         }
 
-        // The pictures, at their own size, and the glyph copies.
+        // The pictures, at their own size scaled as the layout is and drawn
+        // for the screen's device pixels, and the glyph copies.
         const struct {
             const char* name;
             QSize size;
         } pictures[] = {{"image9", {25, 20}}, {"Image4", {19, 25}}, {"Image2", {25, 21}},
-                        {"Image3", {25, 21}}, {"Image5", {25, 21}}, {"Image1", {100, 40}}};
+                        {"Image3", {25, 21}}, {"Image5", {25, 21}}, {"Image1", {100, 40}},
+                        {"sbPM", {12, 17}},   {"sbcom", {12, 17}},  {"sbFuk", {12, 17}},
+                        {"sbDIC", {12, 17}},  {"sbOne", {12, 17}}};
+        const qreal dpr = form_->devicePixelRatioF();
         for (const auto& p : pictures) {
-            const QLabel* l = child<QLabel>(p.name);
-            QVERIFY2(l->pixmap().deviceIndependentSize().toSize() == p.size, p.name);
-            QCOMPARE(l->alignment(), Qt::AlignCenter);
+            const QSize size = Scaled(ppi, 0, 0, p.size.width(), p.size.height()).size();
+            const QLabel* l = form_->findChild<QLabel*>(p.name);
+            const QPixmap pixmap = l ? l->pixmap() : button(p.name)->glyph();
+            QVERIFY2(pixmap.size() == size * dpr, p.name);
+            QVERIFY2(pixmap.devicePixelRatio() == dpr, p.name);
+            if (l) QCOMPARE(l->alignment(), Qt::AlignCenter);
         }
+        // The glyph stands 4 design pixels from the button's edge, and so
+        // does the caption from the glyph.
+        QCOMPARE(button("sbPM")->glyphSpacing(), qRound(4 * ppi / 110.0));
         QCOMPARE(child<QLabel>("Image3")->pixmap().toImage(),
                  child<QLabel>("Image2")->pixmap().toImage());
         const struct {
@@ -793,6 +876,92 @@ class WindowTest : public QObject {
             window, Qt::LeftButton, {},
             window->mapFromGlobal(child<QWidget>("Label1")->mapToGlobal(QPoint(2, 2))));
         QTRY_COMPARE(seen_.size(), 1);
+    }
+
+    // The history panel shows whole lines, the newest at the bottom, through
+    // steps, undo, a change of the window's size and a zoom.
+    void historyShowsTheNewestWholeLines() {
+        auto* history = qobject_cast<HistoryView*>(rireki());
+        QVERIFY(history);
+        const auto verifyNewest = [history](const char* when) {
+            const int n = history->blockCount();
+            const int first = history->firstLineInView();
+            QVERIFY2(first + history->wholeLinesInView() == n, when);
+            QVERIFY2(history->lineRect(first).top() >= 0, when);
+            QVERIFY2(history->lineRect(n - 1).bottom() < history->viewport()->height(), when);
+        };
+        generate("ABCD", 4);
+        for (int i = 0; i < 40; ++i) click(button(i % 2 ? "sbDIC" : "sbOne"));
+        QCOMPARE(history->blockCount(), 41);
+        QVERIFY(history->firstLineInView() > 0);
+        verifyNewest("after the steps");
+        click(button("sbUndo"));
+        QCOMPARE(history->blockCount(), 40);
+        verifyNewest("after undo");
+        form_->resize(form_->width(), form_->height() + 57);
+        QTest::qWait(20);
+        verifyNewest("in a taller window");
+        PanelZoom::of(history)->zoomIn();
+        verifyNewest("zoomed in");
+    }
+
+    // Ctrl with the wheel or with +, - and 0 zooms the panel it is on.
+    void zoomOnThePanels() {
+        generate("ABCD", 4);
+        PanelZoom* results = PanelZoom::of(memo1());
+        PanelZoom* history = PanelZoom::of(rireki());
+        QVERIFY(results && history);
+        const int resultsPixels = memo1()->font().pixelSize();
+        memo1()->setFocus();
+        QTest::keyClick(memo1(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(memo1(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(results->percent(), 125);
+        QCOMPARE(memo1()->font().pixelSize(), qRound(resultsPixels * 1.25));
+        QCOMPARE(history->percent(), 100);
+        CtrlWheel(rireki()->viewport(), -120);
+        QCOMPARE(history->percent(), 90);
+        QCOMPARE(results->percent(), 125);
+        rireki()->setFocus();
+        QTest::keyClick(rireki(), Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(rireki(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(history->percent(), 110);
+        // Ctrl+0 on each panel; the default look again.
+        QTest::keyClick(rireki(), Qt::Key_0, Qt::ControlModifier);
+        memo1()->setFocus();
+        QTest::keyClick(memo1(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(results->percent(), 100);
+        QCOMPARE(history->percent(), 100);
+        QCOMPARE(memo1()->font().pixelSize(), resultsPixels);
+        // The keys of the panel still work.
+        QTest::keyClick(memo1(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(memo1()->selectedTextLength(), quint64(24 * 6 - 2));
+        // A zoom is the window's only: a new window starts at 100 %.
+        CtrlWheel(memo1()->viewport(), 120);
+        QCOMPARE(results->percent(), 110);
+        form_ = std::make_unique<TMform>();
+        QCOMPARE(PanelZoom::of(memo1())->percent(), 100);
+        QCOMPARE(memo1()->font().pixelSize(), resultsPixels);
+    }
+
+    void zoomWhileACommandRunsIsDropped() {
+        setSource("ABCDEFGHIJ", 10);
+        memo1()->setFocus();
+        bool wasRunning = false;
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            QTest::keyClick(memo1(), Qt::Key_Plus, Qt::ControlModifier);
+            CtrlWheel(memo1()->viewport(), 120);
+            CtrlWheel(rireki()->viewport(), 120);
+        });
+        click(button("sbPM"));
+        QVERIFY(wasRunning);
+        QCOMPARE(memo1()->lineCount(), 3628800);
+        QCOMPARE(PanelZoom::of(memo1())->percent(), 100);
+        QCOMPARE(PanelZoom::of(rireki())->percent(), 100);
+        // Once it has ended, the same keys zoom.
+        memo1()->setFocus();
+        QTest::keyClick(memo1(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(PanelZoom::of(memo1())->percent(), 110);
     }
 
     void scaleToDpi_data() {
