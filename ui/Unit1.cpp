@@ -34,6 +34,7 @@
 #include "ui/Platform.h"
 #include "ui/ResultsView.h"
 #include "ui/SpeedButton.h"
+#include "ui/WindowSize.h"
 #include "ui/Zoom.h"
 
 namespace narabio {
@@ -181,7 +182,6 @@ TMform::TMform(QWidget* parent) : QWidget(parent) {
     const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
     ppi_ = scr ? std::max(1, static_cast<int>(std::lround(scr->logicalDotsPerInch()))) : 96;
     scale_ = ppi_ / 110.0;
-    dpr_ = scr ? scr->devicePixelRatio() : 1.0;
 
     BuildControls();
     BindHandlers();
@@ -201,8 +201,6 @@ int TMform::ScaleToDpi(int v, int ppi) {
 }
 
 int TMform::S(int v) const { return static_cast<int>(std::lround(v * scale_)); }
-
-pictures::Scale TMform::PictureScale() const { return {scale_, dpr_}; }
 
 void TMform::Place(QWidget* w, int left, int top, int width, int height) const {
     const int l = S(left);
@@ -243,6 +241,8 @@ void TMform::BuildControls() {
     using fonts::PixelFont;
     const QFont windowFont = PixelFont(fonts::kPGothic, S(14));
     const QFont buttonFont = PixelFont(fonts::kGothic, S(15));
+    // The pictures at the layout's scale, in the screen's device pixels.
+    const pictures::Scale pictureScale{scale_, devicePixelRatioF()};
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kWindowColour);
@@ -296,7 +296,7 @@ void TMform::BuildControls() {
     GroupBox1->setProperty("hint", QStringLiteral("いくつの文字を使うかを選びます．"));
     Place(GroupBox1, 12, 45, 183, 46);
 
-    image9 = NewPicture(Panel7, "image9", pictures::ArrowDown(PictureScale()));
+    image9 = NewPicture(Panel7, "image9", pictures::ArrowDown(pictureScale));
     Place(image9, 91, 93, 29, 24);
 
     GroupBox3 = new EtchedGroupBox(QStringLiteral("順列の作成"), Panel7);
@@ -305,7 +305,7 @@ void TMform::BuildControls() {
     sbPM = NewButton(GroupBox3, "sbPM", QStringLiteral("順　　列　"),
                      QStringLiteral("全ての順列を求めます．"), buttonFont);
     Place(sbPM, 15, 19, 124, 26);
-    sbPM->setGlyph(pictures::Glyph(QColor(255, 0, 0), PictureScale()));
+    sbPM->setGlyph(pictures::Glyph(QColor(255, 0, 0), pictureScale));
     sbPM->setGroupIndex(11);
     sbPM->setAllowAllUp(true);
     sbPM2 = NewButton(GroupBox3, "sbPM2", QStringLiteral("重複順列　"),
@@ -314,7 +314,7 @@ void TMform::BuildControls() {
     sbPM2->setGroupIndex(12);
     sbPM2->setAllowAllUp(true);
 
-    Image4 = NewPicture(Panel7, "Image4", pictures::ArrowRight(PictureScale()));
+    Image4 = NewPicture(Panel7, "Image4", pictures::ArrowRight(pictureScale));
     Place(Image4, 174, 146, 25, 30);
 
     Panel8 = NewPanel(Panel1, "Panel8", QFrame::Plain, false);
@@ -324,7 +324,7 @@ void TMform::BuildControls() {
     sbcom = NewButton(GroupBox2, "sbcom", QStringLiteral("組合せ化　"),
                       QStringLiteral("各順列内文字をアルファベット順に並べ直します．"), buttonFont);
     Place(sbcom, 15, 19, 124, 22);
-    sbcom->setGlyph(pictures::Glyph(QColor(0, 255, 0), PictureScale()));
+    sbcom->setGlyph(pictures::Glyph(QColor(0, 255, 0), pictureScale));
     sbCir = NewButton(GroupBox2, "sbCir", QStringLiteral("円順列化　"),
                       QStringLiteral("円順列と見なして字順を統一します．"), buttonFont);
     Place(sbCir, 15, 41, 124, 22);
@@ -334,7 +334,7 @@ void TMform::BuildControls() {
     sbFuk = NewButton(GroupBox2, "sbFuk", QStringLiteral("文字覆面化"),
                       QStringLiteral("文字の個性をなくします．"), buttonFont);
     Place(sbFuk, 15, 87, 124, 21);
-    sbFuk->setGlyph(pictures::Glyph(QColor(0, 192, 0), PictureScale()));
+    sbFuk->setGlyph(pictures::Glyph(QColor(0, 192, 0), pictureScale));
     SetTextColour(sbFuk, palette().color(QPalette::WindowText));
 
     GroupBox6 = new EtchedGroupBox(QStringLiteral("整列"), Panel8);
@@ -343,7 +343,7 @@ void TMform::BuildControls() {
     sbDIC = NewButton(GroupBox6, "sbDIC", QStringLiteral("辞書順整列"),
                       QStringLiteral("順列を辞書順に整列します．"), buttonFont);
     Place(sbDIC, 15, 19, 124, 23);
-    sbDIC->setGlyph(pictures::Glyph(QColor(255, 255, 0), PictureScale()));
+    sbDIC->setGlyph(pictures::Glyph(QColor(255, 255, 0), pictureScale));
 
     GroupBox5 = new EtchedGroupBox(QStringLiteral("フィルター"), Panel8);
     GroupBox5->setObjectName(QStringLiteral("GroupBox5"));
@@ -351,7 +351,7 @@ void TMform::BuildControls() {
     sbOne = NewButton(GroupBox5, "sbOne", QStringLiteral("単 一 化　"),
                       QStringLiteral("同じ順列を一つに整理します．"), buttonFont);
     Place(sbOne, 15, 19, 124, 30);
-    sbOne->setGlyph(pictures::Glyph(QColor(0, 0, 255), PictureScale()));
+    sbOne->setGlyph(pictures::Glyph(QColor(0, 0, 255), pictureScale));
     sbAll =
         NewButton(GroupBox5, "sbAll", QStringLiteral("全文字使用"),
                   QStringLiteral("全ての文字を使用している順列だけを選び出します．"), buttonFont);
@@ -368,11 +368,11 @@ void TMform::BuildControls() {
                       QStringLiteral("同じ文字が隣接していないものだけを選びます．"), buttonFont);
     Place(sbawy, 15, 117, 124, 22);
 
-    Image2 = NewPicture(Panel8, "Image2", pictures::DoubleArrow(PictureScale()));
+    Image2 = NewPicture(Panel8, "Image2", pictures::DoubleArrow(pictureScale));
     Place(Image2, 172, 54, 29, 26);
-    Image3 = NewPicture(Panel8, "Image3", pictures::DoubleArrow(PictureScale()));
+    Image3 = NewPicture(Panel8, "Image3", pictures::DoubleArrow(pictureScale));
     Place(Image3, 172, 152, 29, 26);
-    Image5 = NewPicture(Panel8, "Image5", pictures::DoubleArrow(PictureScale()));
+    Image5 = NewPicture(Panel8, "Image5", pictures::DoubleArrow(pictureScale));
     Place(Image5, 172, 270, 29, 24);
 
     // Right area: results in the middle, history on the right.
@@ -400,7 +400,7 @@ void TMform::BuildControls() {
     Label8 = NewLabel(Panel4, "Label8", QStringLiteral("履　歴"));
     Label8->setAlignment(Qt::AlignCenter);
     Label8->setFont(PixelFont(fonts::kGothic, S(15)));
-    Image1 = NewPicture(Panel4, "Image1", pictures::Logo(PictureScale()));
+    Image1 = NewPicture(Panel4, "Image1", pictures::Logo(pictureScale));
 
     GroupBox4 = new EtchedGroupBox(QStringLiteral("作業状況"), Panel4);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
@@ -576,7 +576,7 @@ void TMform::FormCreate() {
     Edit1->setFocus(Qt::OtherFocusReason);
 
     // However small the window is made, every control stays in view.
-    setMinimumSize(LeastSize());
+    setMinimumSize(LeastWindowSize(Panel1, Panel2, Panel4, memo1, rireki, sbar));
 }
 
 void TMform::CentreOnScreen() {

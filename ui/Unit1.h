@@ -25,9 +25,6 @@ class QStatusBar;
 
 namespace narabio {
 
-namespace pictures {
-struct Scale;
-}
 class ResultsView;
 class SpeedButton;
 
@@ -127,10 +124,6 @@ class TMform : public QWidget, public ControlWindow {
     void LayoutDocks();
     // Design value (110 ppi) to screen pixels.
     int S(int v) const;
-    // The pictures' scale: the layout's, at the device pixel ratio of the screen.
-    pictures::Scale PictureScale() const;
-    // The least size that keeps every control in view (WindowSize.cpp).
-    QSize LeastSize() const;
     // Places a control by its design rectangle, scaling its edges.
     void Place(QWidget* w, int left, int top, int width, int height) const;
     SpeedButton* NewButton(QWidget* parent, const char* name, const QString& caption,
@@ -224,7 +217,6 @@ class TMform : public QWidget, public ControlWindow {
 
     int ppi_ = 110;
     double scale_ = 1.0;
-    double dpr_ = 1.0;
 
     // Command guard, F1 latch and the rate limit of event pumping.
     bool running_ = false;

@@ -43,7 +43,7 @@ KeyAction ActionOf(const QKeyEvent* key) {
 }  // namespace
 
 PanelZoom::PanelZoom(QAbstractScrollArea* panel)
-    : QObject(panel), panel_(panel), normalFont_(panel->font()), index_(IndexOf(kNormal)) {
+    : QObject(panel), panel_(panel), index_(IndexOf(kNormal)) {
     setObjectName(QStringLiteral("zoom"));
     panel->installEventFilter(this);
     panel->viewport()->installEventFilter(this);
@@ -53,10 +53,12 @@ PanelZoom* PanelZoom::of(const QWidget* panel) {
     return panel ? panel->findChild<PanelZoom*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+QFont PanelZoom::normalFont() const { return percent() == kNormal ? panel_->font() : normalFont_; }
+
 int PanelZoom::pixelSizeAt(int percent) const {
-    const int normal =
-        normalFont_.pixelSize() > 0 ? normalFont_.pixelSize() : QFontInfo(normalFont_).pixelSize();
-    return std::max(1, static_cast<int>(std::lround(normal * percent / 100.0)));
+    const QFont normal = normalFont();
+    const int pixels = normal.pixelSize() > 0 ? normal.pixelSize() : QFontInfo(normal).pixelSize();
+    return std::max(1, static_cast<int>(std::lround(pixels * percent / 100.0)));
 }
 
 void PanelZoom::zoomIn() { setIndex(std::min(index_ + 1, kSteps.size() - 1)); }
@@ -67,6 +69,8 @@ void PanelZoom::reset() { setIndex(IndexOf(kNormal)); }
 
 void PanelZoom::setIndex(std::size_t index) {
     if (index == index_) return;
+    // Whatever the panel was given while at 100 % is its own font.
+    if (percent() == kNormal) normalFont_ = panel_->font();
     index_ = index;
     QFont font = normalFont_;
     if (percent() != kNormal) font.setPixelSize(pixelSizeAt(percent()));

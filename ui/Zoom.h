@@ -11,8 +11,8 @@ namespace narabio {
 // Makes the text of a panel larger and smaller for a projector: Ctrl + mouse
 // wheel over the panel, and Ctrl++ (also Ctrl+= and Ctrl+Shift+=, for
 // keyboards without a plus key), Ctrl+- and Ctrl+0 while it has the focus.
-// The zoom goes in steps from 50 to 400 per cent of the panel's font as it was
-// when the zoom was attached; Ctrl+0 goes back to 100 per cent. It watches the
+// The zoom goes in steps from 50 to 400 per cent of the panel's own font, the
+// one it has while at 100 per cent; Ctrl+0 goes back there. It watches the
 // panel's own events, so input that the window drops never reaches it, and it
 // keeps nothing beyond the panel's life.
 class PanelZoom : public QObject {
@@ -33,6 +33,8 @@ class PanelZoom : public QObject {
     void reset();
     // The pixel size of the panel's font at a zoom.
     int pixelSizeAt(int percent) const;
+    // The panel's own font, the one it has at 100 per cent.
+    QFont normalFont() const;
 
   signals:
     void zoomed(int percent);
@@ -44,7 +46,7 @@ class PanelZoom : public QObject {
     void setIndex(std::size_t index);
 
     QAbstractScrollArea* panel_;
-    QFont normalFont_;
+    QFont normalFont_;  // the panel's own font, kept while zoomed
     std::size_t index_;
     int wheelRemainder_ = 0;  // an eighth of a degree at a time, less than a notch
 };

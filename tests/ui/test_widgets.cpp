@@ -673,6 +673,17 @@ void WidgetsTest::zoomFontAtEveryStep() {
         zoom->reset();
         QCOMPARE(panel->font(), normal);
     }
+    // The panel's own font is the one it has at 100 %, also when it is given
+    // after the zoom was attached.
+    ResultsView later;
+    auto* zoom = new PanelZoom(&later);
+    QFont f = later.font();
+    f.setPixelSize(30);
+    later.setFont(f);
+    zoom->zoomIn();
+    QCOMPARE(later.font().pixelSize(), 33);
+    zoom->reset();
+    QCOMPARE(later.font().pixelSize(), 30);
 }
 
 void WidgetsTest::plainWheelScrolls() {
