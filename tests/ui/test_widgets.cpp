@@ -511,15 +511,15 @@ void WidgetsTest::historyShowsWholeNewestLines() {
     cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
     cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    VerifyWholeNewest(h.view, "after a line went");
+    VerifyWholeNewest(h.view, QStringLiteral("after a line went"));
     h.view.resize(150, height + 23);
-    VerifyWholeNewest(h.view, "taller");
+    VerifyWholeNewest(h.view, QStringLiteral("taller"));
     h.view.resize(150, height - 17);
-    VerifyWholeNewest(h.view, "shorter");
+    VerifyWholeNewest(h.view, QStringLiteral("shorter"));
     QFont big = h.view.font();
     big.setPixelSize(21);
     h.view.setFont(big);
-    VerifyWholeNewest(h.view, "larger font");
+    VerifyWholeNewest(h.view, QStringLiteral("larger font"));
 }
 
 void WidgetsTest::historyScrollsByWholeLines() {
@@ -555,7 +555,7 @@ void WidgetsTest::historyScrollsByWholeLines() {
     SendWheel(h.view.viewport(), -120, Qt::NoModifier);
     QVERIFY(h.view.firstLineInView() > 0);
     h.add(QStringLiteral(" 辞書順整列 24"));
-    VerifyWholeNewest(h.view, "after a new line");
+    VerifyWholeNewest(h.view, QStringLiteral("after a new line"));
     QVERIFY(h.view.firstLineInView() >= newest);
 }
 

@@ -482,20 +482,22 @@ class WindowTest : public QObject {
         QWidget* form = form_.get();
         for (QWidget* w : form->findChildren<QWidget*>()) {
             const QString name = w->objectName();
-            if (name.isEmpty() || name.startsWith("qt_") || w->isWindow() || !w->isVisibleTo(form))
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->isWindow() ||
+                !w->isVisibleTo(form))
                 continue;
-            const QString where = name + " " + when + ": ";
+            const QString where = name + u' ' + QLatin1String(when) + QLatin1String(": ");
             QRect r = w->rect();
             if (const auto* l = qobject_cast<QLabel*>(w); l && !l->pixmap().isNull()) {
                 QRect drawn(QPoint(), l->pixmap().deviceIndependentSize().toSize());
                 drawn.moveCenter(r.center());
                 r = drawn;
             }
-            QVERIFY2(!r.isEmpty(), qPrintable(where + "empty"));
+            QVERIFY2(!r.isEmpty(), qPrintable(where + QLatin1String("empty")));
             const QRect inForm(w->mapTo(form, r.topLeft()), r.size());
             for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
                 const QRect area(a->mapTo(form, QPoint()), a->size());
-                QVERIFY2(area.contains(inForm), qPrintable(where + "outside " + a->objectName()));
+                QVERIFY2(area.contains(inForm),
+                         qPrintable(where + QLatin1String("outside ") + a->objectName()));
                 if (a == form) break;
             }
             const QRect inner = inForm.adjusted(1, 1, -1, -1);
@@ -503,7 +505,8 @@ class WindowTest : public QObject {
                                    inner.bottomLeft(), inner.bottomRight()}) {
                 QWidget* top = form->childAt(p);
                 QVERIFY2(top == w || w->isAncestorOf(top),
-                         qPrintable(where + "covered by " + (top ? top->objectName() : "?")));
+                         qPrintable(where + QLatin1String("covered by ") +
+                                    (top ? top->objectName() : QStringLiteral("?"))));
             }
         }
     }
@@ -641,7 +644,7 @@ class WindowTest : public QObject {
         const qreal dpr = form_->devicePixelRatioF();
         for (const auto& p : pictures) {
             const QSize size = Scaled(ppi, 0, 0, p.size.width(), p.size.height()).size();
-            const QLabel* l = form_->findChild<QLabel*>(p.name);
+            const QLabel* l = form_->findChild<QLabel*>(QLatin1String(p.name));
             const QPixmap pixmap = l ? l->pixmap() : button(p.name)->glyph();
             QVERIFY2(pixmap.size() == size * dpr, p.name);
             QVERIFY2(pixmap.devicePixelRatio() == dpr, p.name);
@@ -890,7 +893,7 @@ class WindowTest : public QObject {
             QVERIFY2(history->lineRect(first).top() >= 0, when);
             QVERIFY2(history->lineRect(n - 1).bottom() < history->viewport()->height(), when);
         };
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         for (int i = 0; i < 40; ++i) click(button(i % 2 ? "sbDIC" : "sbOne"));
         QCOMPARE(history->blockCount(), 41);
         QVERIFY(history->firstLineInView() > 0);
@@ -907,7 +910,7 @@ class WindowTest : public QObject {
 
     // Ctrl with the wheel or with +, - and 0 zooms the panel it is on.
     void zoomOnThePanels() {
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         PanelZoom* results = PanelZoom::of(memo1());
         PanelZoom* history = PanelZoom::of(rireki());
         QVERIFY(results && history);
@@ -944,7 +947,7 @@ class WindowTest : public QObject {
     }
 
     void zoomWhileACommandRunsIsDropped() {
-        setSource("ABCDEFGHIJ", 10);
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
         memo1()->setFocus();
         bool wasRunning = false;
         QTimer::singleShot(0, this, [&] {
