@@ -4,6 +4,8 @@
 //
 //   narabio_bench          default run (about a minute)
 //   narabio_bench --big    also generates 10^9 entries (needs about 8 GB)
+//   narabio_bench --latency  time from F1 to the question in every operation
+//                          (3,628,800 and 10^8 entries; about two minutes)
 
 #include <sys/resource.h>
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ReferenceEngine.h"
@@ -35,7 +38,10 @@ class NullWindow : public WindowOps {
     void setF1HintVisible(bool) override {}
     void setBusyCursor(bool) override {}
     void processPendingMessages() override {}
-    bool readF1Latch() override { return false; }
+    bool readF1Latch() override {
+        ++reads;
+        return false;
+    }
     // As the real window: the latch is looked at every 1024th poll.
     std::uint32_t quietPolls() override { return 1023; }
     void beep() override {}
@@ -51,9 +57,48 @@ class NullWindow : public WindowOps {
     void clearResults() override {}
     std::uint64_t availableMemory() override { return std::numeric_limits<std::uint64_t>::max(); }
 
+    // Reads of the F1 latch so far.
+    std::uint64_t reads = 0;
+
   private:
     std::u16string source_;
     int count_;
+};
+
+// A window on which F1 goes down at a given time. It keeps the longest time
+// between two reads of the latch and the time of the question, which it
+// answers with OK.
+class LatencyWindow : public NullWindow {
+  public:
+    using NullWindow::NullWindow;
+
+    Clock::time_point pressAt = Clock::time_point::max();
+    Clock::time_point lastRead;
+    Clock::time_point askedAt;
+    bool asked = false;
+    double longestGap = 0;  // seconds
+
+    // Starts a run at t: the first gap counts from there.
+    void start(Clock::time_point t, Clock::time_point press) {
+        lastRead = t;
+        pressAt = press;
+        asked = false;
+        longestGap = 0;
+    }
+    bool readF1Latch() override {
+        ++reads;
+        const Clock::time_point now = Clock::now();
+        longestGap = std::max(longestGap, std::chrono::duration<double>(now - lastRead).count());
+        lastRead = now;
+        if (now < pressAt) return false;
+        pressAt = Clock::time_point::max();
+        return true;
+    }
+    bool askWarning(std::u16string_view) override {
+        askedAt = Clock::now();
+        asked = true;
+        return true;
+    }
 };
 
 // ---- memory figures (Linux: /proc/self/status) ----
@@ -120,14 +165,15 @@ enum class Op {
     Apart,
     SortAscending,
     SortDescending,
+    SortAfterCircular,
     Single,
     SingleAfterCircular,
 };
 
-const Op kOps[] = {
-    Op::Generate,       Op::Combination, Op::Circular,           Op::Necklace, Op::Mask,
-    Op::AllLetters,     Op::NoMatch,     Op::Adjacent,           Op::Apart,    Op::SortAscending,
-    Op::SortDescending, Op::Single,      Op::SingleAfterCircular};
+const Op kOps[] = {Op::Generate, Op::Combination,        Op::Circular,       Op::Necklace,
+                   Op::Mask,     Op::AllLetters,         Op::NoMatch,        Op::Adjacent,
+                   Op::Apart,    Op::SortAscending,      Op::SortDescending, Op::SortAfterCircular,
+                   Op::Single,   Op::SingleAfterCircular};
 
 const char* Name(Op op) {
     switch (op) {
@@ -153,6 +199,8 @@ const char* Name(Op op) {
             return "sort (ascending input)";
         case Op::SortDescending:
             return "sort (descending input)";
+        case Op::SortAfterCircular:
+            return "sort (circular list)";
         case Op::Single:
             return "single-ising";
         case Op::SingleAfterCircular:
@@ -168,6 +216,62 @@ struct Config {
     bool rep;
 };
 
+bool Applies(Op op, const Config& c) {
+    return op != Op::NoMatch || static_cast<int>(c.letter.size()) == c.count;
+}
+
+// The list an operation starts from, made from the generated list.
+EntryList InputFor(Engine& e, Op op) {
+    switch (op) {
+        case Op::Generate:
+            return {};
+        case Op::SortDescending: {
+            std::vector<EntryWord> words(e.PList.words().rbegin(), e.PList.words().rend());
+            return EntryList(e.PList.alphabetPtr(), std::move(words));
+        }
+        case Op::SortAfterCircular:
+        case Op::SingleAfterCircular: {
+            EntryList input = e.PList;
+            e.MakeCircular(input);
+            return input;
+        }
+        default:
+            return e.PList;
+    }
+}
+
+// Runs one operation on the engine (generation into an empty PList).
+bool RunOnEngine(Engine& e, Op op, EntryList& input, bool rep) {
+    switch (op) {
+        case Op::Generate:
+            return e.MakePermutations(rep);
+        case Op::Combination:
+            return e.MakeCombination(input);
+        case Op::Circular:
+            return e.MakeCircular(input);
+        case Op::Necklace:
+            return e.MakeNecklace(input);
+        case Op::Mask:
+            return e.MaskLetters(input);
+        case Op::AllLetters:
+            return e.FilterAllLetters(input);
+        case Op::NoMatch:
+            return e.FilterNoMatch(input);
+        case Op::Adjacent:
+            return e.FilterAdjacent(input);
+        case Op::Apart:
+            return e.FilterApart(input);
+        case Op::SortAscending:
+        case Op::SortDescending:
+        case Op::SortAfterCircular:
+            return e.SortOrSingle(input, true);
+        case Op::Single:
+        case Op::SingleAfterCircular:
+            return e.SortOrSingle(input, false);
+    }
+    return false;
+}
+
 // Runs every operation on the engine, each on a fresh copy of the generated
 // list (a copy shares storage until the operation writes).
 std::vector<Figure> RunEngine(const Config& c) {
@@ -175,81 +279,37 @@ std::vector<Figure> RunEngine(const Config& c) {
     Engine e(w);
     std::vector<Figure> figs;
     for (Op op : kOps) {
-        if (op == Op::NoMatch && static_cast<int>(c.letter.size()) != c.count) {
+        if (!Applies(op, c)) {
             figs.push_back({});
             continue;
         }
-        EntryList input;
-        if (op == Op::SortDescending) {
-            std::vector<EntryWord> words(e.PList.words().rbegin(), e.PList.words().rend());
-            input = EntryList(e.PList.alphabetPtr(), std::move(words));
-        } else if (op == Op::SingleAfterCircular) {
-            input = e.PList;
-            e.MakeCircular(input);
-        } else if (op != Op::Generate) {
-            input = e.PList;
-        }
+        EntryList input = InputFor(e, op);
         figs.push_back(Measure([&]() -> std::size_t {
-            switch (op) {
-                case Op::Generate:
-                    e.MakePermutations(c.rep);
-                    return e.PList.size();
-                case Op::Combination:
-                    e.MakeCombination(input);
-                    break;
-                case Op::Circular:
-                    e.MakeCircular(input);
-                    break;
-                case Op::Necklace:
-                    e.MakeNecklace(input);
-                    break;
-                case Op::Mask:
-                    e.MaskLetters(input);
-                    break;
-                case Op::AllLetters:
-                    e.FilterAllLetters(input);
-                    break;
-                case Op::NoMatch:
-                    e.FilterNoMatch(input);
-                    break;
-                case Op::Adjacent:
-                    e.FilterAdjacent(input);
-                    break;
-                case Op::Apart:
-                    e.FilterApart(input);
-                    break;
-                case Op::SortAscending:
-                case Op::SortDescending:
-                    e.SortOrSingle(input, true);
-                    break;
-                case Op::Single:
-                case Op::SingleAfterCircular:
-                    e.SortOrSingle(input, false);
-                    break;
-            }
-            return input.size();
+            RunOnEngine(e, op, input, c.rep);
+            return op == Op::Generate ? e.PList.size() : input.size();
         }));
         input.clear();
     }
     return figs;
 }
 
-// The same on the plain port; the quadratic sort of a descending list is run
-// only up to maxDescending entries.
+// The same on the plain port; the quadratic sorts of a descending and of a
+// circular list are run only up to maxDescending entries.
 std::vector<Figure> RunPort(const Config& c, std::size_t maxDescending) {
     NullWindow w(c.letter, c.count);
     reference::ReferenceEngine r(w);
     std::vector<Figure> figs;
     for (Op op : kOps) {
         if ((op == Op::NoMatch && static_cast<int>(c.letter.size()) != c.count) ||
-            (op == Op::SortDescending && r.PList.size() > maxDescending)) {
+            ((op == Op::SortDescending || op == Op::SortAfterCircular) &&
+             r.PList.size() > maxDescending)) {
             figs.push_back({});
             continue;
         }
         reference::List input;
         if (op == Op::SortDescending) {
             input.assign(r.PList.rbegin(), r.PList.rend());
-        } else if (op == Op::SingleAfterCircular) {
+        } else if (op == Op::SortAfterCircular || op == Op::SingleAfterCircular) {
             input = r.PList;
             r.MakeCircular(input);
         } else if (op != Op::Generate) {
@@ -286,6 +346,7 @@ std::vector<Figure> RunPort(const Config& c, std::size_t maxDescending) {
                     break;
                 case Op::SortAscending:
                 case Op::SortDescending:
+                case Op::SortAfterCircular:
                     r.SortOrSingle(input, true);
                     break;
                 case Op::Single:
@@ -365,23 +426,178 @@ void CompareTable(const Config& c, std::size_t maxDescending) {
     }
 }
 
+// Operations that go on working after their entry loop: the extra polls are
+// made there (comparing, sorting, hashing). The others have no later pass.
+const Op kLaterPassOps[] = {
+    Op::Combination,        Op::Circular,       Op::Necklace,          Op::Mask,
+    Op::SortAscending,      Op::SortDescending, Op::SortAfterCircular, Op::Single,
+    Op::SingleAfterCircular};
+
+// What the polls of the later passes cost: each operation with and without
+// them, on the window the program has (a read every 1024th poll), fastest of
+// a few alternating rounds; and how many such polls a run makes.
+void PassPollCostTable(const Config& c, int rounds) {
+    NullWindow w(c.letter, c.count);
+    Engine e(w);
+    e.MakePermutations(c.rep);
+    std::printf("\nCost of the polls in the later passes: %s (milliseconds, fastest of %d)\n",
+                c.label, rounds);
+    std::printf("%-30s | %10s %10s %8s | %11s %11s\n", "operation", "with", "without", "cost",
+                "extra polls", "entry polls");
+    std::printf("%s\n", std::string(91, '-').c_str());
+    double worst = 0;
+    for (Op op : kLaterPassOps) {
+        const EntryList prepared = InputFor(e, op);
+        double best[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+        std::uint64_t reads[2] = {0, 0};
+        for (int r = 0; r < rounds; ++r) {
+            for (int k = 0; k < 2; ++k) {
+                const bool on = (k + r) % 2 == 0;
+                EntryList input = prepared;
+                e.setPassPolls(on);
+                w.reads = 0;
+                const auto t0 = Clock::now();
+                RunOnEngine(e, op, input, c.rep);
+                const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+                best[on] = std::min(best[on], t);
+                reads[on] = w.reads;
+            }
+        }
+        e.setPassPolls(true);
+        const double cost = (best[1] - best[0]) / best[0] * 100;
+        worst = std::max(worst, cost);
+        std::printf("%-30s | %10.2f %10.2f %7.2f%% | %11s %11s\n", Name(op), best[1] * 1000,
+                    best[0] * 1000, cost, Count(reads[1] - reads[0]).c_str(),
+                    Count(reads[0]).c_str());
+    }
+    std::printf(
+        "largest cost %.2f %% (target: at most 3 %%); the polls count as reads here,\n"
+        "one per %zu entries of a later pass\n",
+        worst, kPassBlock);
+}
+
+struct Latency {
+    double runMs = 0;
+    double gapMs = 0;         // longest time between two reads, the start included
+    double tailMs = 0;        // from the last read to the end of the operation
+    double gapWithoutMs = 0;  // the same without the polls of the later passes
+    double worstMs = -1;      // longest time from a press to the question; < 0: never asked
+    int presses = 0;
+    int answered = 0;
+    bool intact = true;  // every OK left the list as it was and the run returned false
+};
+
+// Time from F1 to the question in one operation: a run without a press gives
+// the longest stretch without a read; then F1 goes down at several points of
+// the run and OK is answered.
+Latency MeasureLatency(const Config& c, Op op, Engine& e, LatencyWindow& w,
+                       const EntryList& prepared) {
+    struct Run {
+        bool done;
+        bool same;  // the list is as it was
+        Clock::time_point start;
+        Clock::time_point end;
+    };
+    // F1 goes down pressAfter into the run; never when it is negative.
+    auto run = [&](Clock::duration pressAfter) {
+        EntryList input = prepared;
+        if (op == Op::Generate) e.PList.clear();
+        Run r{};
+        r.start = Clock::now();
+        w.start(r.start, pressAfter < Clock::duration::zero() ? Clock::time_point::max()
+                                                              : r.start + pressAfter);
+        r.done = RunOnEngine(e, op, input, c.rep);
+        r.end = Clock::now();
+        r.same = op == Op::Generate || input.sharesStorageWith(prepared) ||
+                 std::ranges::equal(input.words(), prepared.words());
+        return r;
+    };
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double>(d).count() * 1000; };
+    const Clock::duration never(-1);
+
+    Latency l;
+    e.setPassPolls(false);
+    const Run without = run(never);
+    l.gapWithoutMs = std::max(w.longestGap * 1000, ms(without.end - w.lastRead));
+    e.setPassPolls(true);
+    const Run plain = run(never);
+    const Clock::duration length = plain.end - plain.start;
+    l.runMs = ms(length);
+    l.gapMs = w.longestGap * 1000;
+    l.tailMs = ms(plain.end - w.lastRead);
+    for (double f : {0.05, 0.25, 0.5, 0.75, 0.95}) {
+        const auto after = std::chrono::duration_cast<Clock::duration>(length * f);
+        const Run pressed = run(after);
+        ++l.presses;
+        if (!w.asked) continue;  // pressed after the last read: the next command asks
+        ++l.answered;
+        l.worstMs = std::max(l.worstMs, ms(w.askedAt - (pressed.start + after)));
+        l.intact = l.intact && !pressed.done && pressed.same;
+    }
+    return l;
+}
+
+void LatencyTable(const Config& c) {
+    LatencyWindow w(c.letter, c.count);
+    Engine e(w);
+    e.MakePermutations(c.rep);
+    std::printf("\nTime from F1 to the question: %s (milliseconds)\n", c.label);
+    std::printf("%-30s | %8s | %8s %8s | %8s | %14s %7s\n", "operation", "run", "max gap", "tail",
+                "gap w/o", "press->ask max", "OK ok");
+    std::printf("%s\n", std::string(98, '-').c_str());
+    double worst = 0;
+    for (Op op : kOps) {
+        if (!Applies(op, c)) continue;
+        const EntryList prepared = InputFor(e, op);
+        const EntryList generated = e.PList;
+        const Latency l = MeasureLatency(c, op, e, w, prepared);
+        e.PList = generated;
+        worst = std::max({worst, l.gapMs, l.worstMs});
+        char asked[32];
+        std::snprintf(asked, sizeof asked, "%.2f (%d/%d)", l.worstMs, l.answered, l.presses);
+        std::printf("%-30s | %8.1f | %8.2f %8.2f | %8.1f | %14s %7s\n", Name(op), l.runMs, l.gapMs,
+                    l.tailMs, l.gapWithoutMs, asked, l.intact ? "yes" : "NO");
+    }
+    std::printf(
+        "max gap: longest time without a read of the F1 latch (the window adds its event\n"
+        "interval, 25 ms, on top); tail: after the last read, where a press waits for the\n"
+        "next command; gap w/o: the same run without the polls of the later passes;\n"
+        "press->ask: F1 at 5, 25, 50, 75 and 95 %% of the run, answered OK (answered/pressed);\n"
+        "OK ok: each OK returned false and left the list as it was. Largest: %.2f ms\n",
+        worst);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool big = false;
+    bool latency = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--big") == 0) {
             big = true;
+        } else if (std::strcmp(argv[i], "--latency") == 0) {
+            latency = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--big]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--big] [--latency]\n", argv[0]);
             return 2;
         }
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const auto t0 = Clock::now();
     std::printf("narabio engine benchmark (entry word %zu bytes)\n", sizeof(EntryWord));
 
-    BigTable({"10 letters, count 10 (3,628,800)", u"ABCDEFGHIJ", 10, false},
-             {"10 letters, count 8, rep (10^8)", u"ABCDEFGHIJ", 8, true});
+    const Config perms{"10 letters, count 10 (3,628,800)", u"ABCDEFGHIJ", 10, false};
+    const Config rep8{"10 letters, count 8, rep (10^8)", u"ABCDEFGHIJ", 8, true};
+    if (latency) {
+        LatencyTable(perms);
+        LatencyTable(rep8);
+        std::printf("\ntotal %.1f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
+        return 0;
+    }
+
+    BigTable(perms, rep8);
+    PassPollCostTable(perms, 5);
+    PassPollCostTable(rep8, 3);
 
     CompareTable({"8 letters, count 8 (40,320)", u"ABCDEFGH", 8, false}, 1000000);
     CompareTable({"9 letters, count 9 (362,880)", u"ABCDEFGHI", 9, false}, 100000);

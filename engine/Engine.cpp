@@ -5,6 +5,7 @@
 #include <bit>
 #include <functional>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,15 @@ EntryWord Reverse(EntryWord w, int len) {
 }
 
 inline std::uint32_t SymbolBit(int rank) { return std::uint32_t{1} << rank; }
+
+// Done when the two are equal, Left at the first difference.
+PassEnd CompareWords(std::span<const EntryWord> a, std::span<const EntryWord> b,
+                     const PassPoll& poll) {
+    if (a.size() != b.size()) return PassEnd::Left;
+    return InBlocks(a.size(), poll, [&](std::size_t first, std::size_t last) {
+        return std::equal(a.begin() + first, a.begin() + last, b.begin() + first);
+    });
+}
 
 }  // namespace
 
@@ -179,6 +189,16 @@ bool Engine::CheckAbort() {
     const bool ok = window_.askWarning(kAbortQuestion);
     quiet_ = 0;
     return ok;
+}
+
+bool Engine::CheckAbortInPass() {
+    if (!passPolls_) return false;
+    if (quiet_ >= kPassBlock) {
+        quiet_ -= static_cast<std::uint32_t>(kPassBlock);
+        return false;
+    }
+    quiet_ = 0;
+    return CheckAbort();
 }
 
 std::u16string Engine::MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded) {
@@ -344,8 +364,18 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
         }
         window_.setProgressPosition(0);
         // A list that came out the same keeps its storage, shared with its copies.
-        if (!interrupted && !std::equal(out.begin(), out.end(), in.begin())) {
-            list = EntryList(backup.alphabetPtr(), std::move(out));
+        if (!interrupted) {
+            auto pollInPass = [this] { return CheckAbortInPass(); };
+            switch (CompareWords(out, in, PassPoll(pollInPass))) {
+                case PassEnd::Done:
+                    break;
+                case PassEnd::Left:
+                    list = EntryList(backup.alphabetPtr(), std::move(out));
+                    break;
+                case PassEnd::Stopped:
+                    interrupted = true;
+                    break;
+            }
         }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
@@ -639,7 +669,8 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
         WordVector keys;
         keys.reserve(n);
         // Each entry is taken into the working copy with its own poll; the
-        // ordering itself is done in a few linear passes afterwards.
+        // ordering itself is done in a few linear passes afterwards, which
+        // poll as they go.
         for (std::size_t i = 0; i < n; ++i) {
             if (CheckAbort()) {
                 interrupted = true;
@@ -648,15 +679,22 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
             keys.push_back(in[i]);
             window_.setProgressPosition(static_cast<int>(i));
         }
+        auto pollInPass = [this] { return CheckAbortInPass(); };
+        const PassPoll poll(pollInPass);
         if (!interrupted) {
-            if (sortMode) {
-                SortEntries(keys);
-            } else {
-                KeepFirstOccurrences(keys);
-            }
+            interrupted = sortMode ? !SortEntries(keys, poll) : !KeepFirstOccurrences(keys, poll);
+        }
+        if (!interrupted) {
             // A list that was already in order, or had no repeats, keeps its storage.
-            if (!std::equal(keys.begin(), keys.end(), in.begin(), in.end())) {
-                list = EntryList(list.alphabetPtr(), std::move(keys));
+            switch (CompareWords(keys, in, poll)) {
+                case PassEnd::Done:
+                    break;
+                case PassEnd::Left:
+                    list = EntryList(list.alphabetPtr(), std::move(keys));
+                    break;
+                case PassEnd::Stopped:
+                    interrupted = true;
+                    break;
             }
         }
     } catch (const std::bad_alloc&) {
