@@ -508,6 +508,7 @@ Latency MeasureLatency(const Config& c, Op op, Engine& e, LatencyWindow& w,
                                                               : r.start + pressAfter);
         r.done = RunOnEngine(e, op, input, c.rep);
         r.end = Clock::now();
+        w.pressAt = Clock::time_point::max();  // a press after the run is not kept
         r.same = op == Op::Generate || input.sharesStorageWith(prepared) ||
                  std::ranges::equal(input.words(), prepared.words());
         return r;
@@ -528,8 +529,11 @@ Latency MeasureLatency(const Config& c, Op op, Engine& e, LatencyWindow& w,
     for (double f : {0.05, 0.25, 0.5, 0.75, 0.95}) {
         const auto after = std::chrono::duration_cast<Clock::duration>(length * f);
         const Run pressed = run(after);
+        // This run may be quicker than the one measured: a press after its end
+        // is no press during the operation.
+        if (pressed.start + after >= pressed.end) continue;
         ++l.presses;
-        if (!w.asked) continue;  // pressed after the last read: the next command asks
+        if (!w.asked) continue;  // after the last read: the next command would ask
         ++l.answered;
         l.worstMs = std::max(l.worstMs, ms(w.askedAt - (pressed.start + after)));
         l.intact = l.intact && !pressed.done && pressed.same;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Releaser.h"
 #include "engine/Sorting.h"
 
 namespace narabio {
@@ -88,6 +89,19 @@ EntryWord Reverse(EntryWord w, int len) {
 }
 
 inline std::uint32_t SymbolBit(int rank) { return std::uint32_t{1} << rank; }
+
+// The end of an operation that ran over every entry: waits for the frees of
+// its large buffers (polling as it waits), then puts the result in place of
+// the list when it changed; an unchanged list keeps its storage, shared with
+// its copies. False when F1 was confirmed meanwhile: the list is then as it
+// was.
+bool Conclude(EntryList& list, std::shared_ptr<const Alphabet> alphabet, WordVector& result,
+              bool changed, Releaser& releaser, const PassPoll& poll) {
+    if (!changed) releaser.release(result, result.capacity() * kEntryBytes);
+    if (!releaser.wait(poll)) return false;
+    if (changed) list = EntryList(std::move(alphabet), std::move(result));
+    return true;
+}
 
 // Done when the two are equal, Left at the first difference.
 PassEnd CompareWords(std::span<const EntryWord> a, std::span<const EntryWord> b,
@@ -352,6 +366,7 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
     window_.setProgressMax(n == 0 ? 0 : static_cast<int>(n - 1));
     bool interrupted = false;
     try {
+        Releaser releaser;
         WordVector out(n);
         const std::span<const EntryWord> in = backup.words();
         for (std::size_t i = 0; i < n; ++i) {
@@ -363,19 +378,13 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
             window_.setProgressPosition(static_cast<int>(i));
         }
         window_.setProgressPosition(0);
-        // A list that came out the same keeps its storage, shared with its copies.
         if (!interrupted) {
             auto pollInPass = [this] { return CheckAbortInPass(); };
-            switch (CompareWords(out, in, PassPoll(pollInPass))) {
-                case PassEnd::Done:
-                    break;
-                case PassEnd::Left:
-                    list = EntryList(backup.alphabetPtr(), std::move(out));
-                    break;
-                case PassEnd::Stopped:
-                    interrupted = true;
-                    break;
-            }
+            const PassPoll poll(pollInPass);
+            const PassEnd compared = CompareWords(out, in, poll);
+            interrupted = compared == PassEnd::Stopped ||
+                          !Conclude(list, backup.alphabetPtr(), out, compared == PassEnd::Left,
+                                    releaser, poll);
         }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
@@ -391,6 +400,7 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
     BeginWork(kWordExtract);
     bool interrupted = false;
     try {
+        Releaser releaser;
         WordVector kept;
         kept.reserve(n);
         const std::span<const EntryWord> in = list.words();
@@ -404,8 +414,12 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
             window_.setProgressPosition(static_cast<int>(i));
         }
         window_.setProgressPosition(0);
-        // When every entry passed, the list keeps its storage.
-        if (!interrupted && kept.size() != n) list = EntryList(list.alphabetPtr(), std::move(kept));
+        if (!interrupted) {
+            auto pollInPass = [this] { return CheckAbortInPass(); };
+            // When every entry passed, the list keeps its storage.
+            interrupted = !Conclude(list, list.alphabetPtr(), kept, kept.size() != n, releaser,
+                                    PassPoll(pollInPass));
+        }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
     }
@@ -665,6 +679,7 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     window_.setProgressPosition(0);
     bool interrupted = false;
     try {
+        Releaser releaser;
         const std::span<const EntryWord> in = list.words();
         WordVector keys;
         keys.reserve(n);
@@ -682,20 +697,15 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
         auto pollInPass = [this] { return CheckAbortInPass(); };
         const PassPoll poll(pollInPass);
         if (!interrupted) {
-            interrupted = sortMode ? !SortEntries(keys, poll) : !KeepFirstOccurrences(keys, poll);
+            interrupted = sortMode ? !SortEntries(keys, poll, &releaser)
+                                   : !KeepFirstOccurrences(keys, poll, &releaser);
         }
         if (!interrupted) {
             // A list that was already in order, or had no repeats, keeps its storage.
-            switch (CompareWords(keys, in, poll)) {
-                case PassEnd::Done:
-                    break;
-                case PassEnd::Left:
-                    list = EntryList(list.alphabetPtr(), std::move(keys));
-                    break;
-                case PassEnd::Stopped:
-                    interrupted = true;
-                    break;
-            }
+            const PassEnd compared = CompareWords(keys, in, poll);
+            interrupted = compared == PassEnd::Stopped ||
+                          !Conclude(list, list.alphabetPtr(), keys, compared == PassEnd::Left,
+                                    releaser, poll);
         }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();

@@ -72,7 +72,7 @@ using Histogram = std::array<std::uint32_t, kBuckets>;
 // Stable least-significant-digit radix sort. Only the digits in which the
 // keys differ get a pass; the passes alternate between the keys and a scratch
 // buffer.
-bool RadixSort(std::span<EntryWord> keys, const PassPoll& poll) {
+bool RadixSort(std::span<EntryWord> keys, const PassPoll& poll, Releaser* releaser) {
     const std::size_t n = keys.size();
     Passes plan;
     if (!PlanPasses(keys, poll, plan)) return false;
@@ -89,7 +89,7 @@ bool RadixSort(std::span<EntryWord> keys, const PassPoll& poll) {
         }
     });
     if (end == PassEnd::Stopped) return false;
-    std::unique_ptr<EntryWord[]> scratch;
+    LargeBuffer<EntryWord> scratch(releaser);
     EntryWord* from = keys.data();
     EntryWord* to = nullptr;
     for (int d = 0; d < plan.count; ++d) {
@@ -97,7 +97,7 @@ bool RadixSort(std::span<EntryWord> keys, const PassPoll& poll) {
         // A pass whose digit is the same for every key moves nothing.
         if (std::any_of(hd.begin(), hd.end(), [n](std::uint32_t c) { return c == n; })) continue;
         if (!scratch) {
-            scratch.reset(new EntryWord[n]);
+            scratch.allocate(n);
             to = scratch.get();
         }
         std::uint32_t sum = 0;
@@ -197,8 +197,8 @@ PassEnd FlagFirstByHashing(std::span<const EntryWord> words, std::uint8_t* keep,
 // over buckets by their hash, keeping list order inside each bucket, and each
 // bucket, small enough for the cache, is run through a set of its own. False
 // when stopped.
-bool FlagFirstByBuckets(std::span<const EntryWord> words, std::uint8_t* keep,
-                        const PassPoll& poll) {
+bool FlagFirstByBuckets(std::span<const EntryWord> words, std::uint8_t* keep, const PassPoll& poll,
+                        Releaser* releaser) {
     const std::size_t n = words.size();
     constexpr int kBucketTarget = 13;  // about 8,192 words a bucket
     const int bucketBits = std::clamp(static_cast<int>(std::bit_width(n)) - kBucketTarget, 1, 16);
@@ -214,8 +214,10 @@ bool FlagFirstByBuckets(std::span<const EntryWord> words, std::uint8_t* keep,
     if (end == PassEnd::Stopped) return false;
     for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
 
-    std::unique_ptr<EntryWord[]> keys(new EntryWord[n]);
-    std::unique_ptr<std::uint32_t[]> pos(new std::uint32_t[n]);
+    const LargeBuffer<EntryWord> keyBuffer(n, releaser);
+    const LargeBuffer<std::uint32_t> posBuffer(n, releaser);
+    EntryWord* const keys = keyBuffer.get();
+    std::uint32_t* const pos = posBuffer.get();
     {
         std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
         end = InBlocks(n, poll, [&](std::size_t first, std::size_t last) {
@@ -261,7 +263,7 @@ bool FlagFirstByBuckets(std::span<const EntryWord> words, std::uint8_t* keep,
 
 }  // namespace
 
-bool SortEntries(std::span<EntryWord> words, const PassPoll& poll) {
+bool SortEntries(std::span<EntryWord> words, const PassPoll& poll, Releaser* releaser) {
     switch (InOrder(words, poll, std::less<EntryWord>())) {
         case PassEnd::Done:
             return true;
@@ -282,11 +284,11 @@ bool SortEntries(std::span<EntryWord> words, const PassPoll& poll) {
         std::sort(words.begin(), words.end());
         return true;
     }
-    return RadixSort(words, poll);
+    return RadixSort(words, poll, releaser);
 }
 
-std::optional<std::size_t> KeepFirstOccurrencesIn(std::span<EntryWord> words,
-                                                  const PassPoll& poll) {
+std::optional<std::size_t> KeepFirstOccurrencesIn(std::span<EntryWord> words, const PassPoll& poll,
+                                                  Releaser* releaser) {
     const std::size_t n = words.size();
     if (n < 2) return n;
     // Sorted lists (the usual case after a dictionary sort) need no set.
@@ -299,7 +301,7 @@ std::optional<std::size_t> KeepFirstOccurrencesIn(std::span<EntryWord> words,
             break;
     }
     // One flag per word, each one written by the pass that sets the flags.
-    std::unique_ptr<std::uint8_t[]> keep(new std::uint8_t[n]);
+    const LargeBuffer<std::uint8_t> keep(n, releaser);
     // Lists with few different entries (after a rewrite) fit one small set.
     switch (FlagFirstByHashing(words, keep.get(), poll)) {
         case PassEnd::Done:
@@ -309,7 +311,7 @@ std::optional<std::size_t> KeepFirstOccurrencesIn(std::span<EntryWord> words,
         case PassEnd::Left:
             break;
     }
-    if (!FlagFirstByBuckets(words, keep.get(), poll)) return std::nullopt;
+    if (!FlagFirstByBuckets(words, keep.get(), poll, releaser)) return std::nullopt;
     return Compact(words, keep.get(), poll);
 }
 
