@@ -2,12 +2,13 @@
 // same operations on a plain std::vector<std::u16string> port on sizes the
 // port can finish. Prints tables; asserts nothing.
 //
-//   narabio_bench          default run (about a minute)
+//   narabio_bench          default run (a few minutes)
 //   narabio_bench --big    also generates 10^9 entries (needs about 8 GB)
 //   narabio_bench --latency  time from F1 to the question in every operation
 //                          (3,628,800 and 10^8 entries; about two minutes)
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -433,22 +434,63 @@ const Op kLaterPassOps[] = {
     Op::SortAscending,      Op::SortDescending, Op::SortAfterCircular, Op::Single,
     Op::SingleAfterCircular};
 
-// What the polls of the later passes cost: each operation with and without
-// them, on the window the program has (a read every 1024th poll), fastest of
-// a few alternating rounds; and how many such polls a run makes.
-void PassPollCostTable(const Config& c, int rounds) {
+// A window that looks at a clock at every read of the latch, as the
+// program's window does to pump its events now and then.
+class ClockWindow : public NullWindow {
+  public:
+    using NullWindow::NullWindow;
+    bool readF1Latch() override {
+        const Clock::time_point now = Clock::now();
+        if (now - last_ >= std::chrono::milliseconds(25)) last_ = now;
+        return false;
+    }
+
+  private:
+    Clock::time_point last_;
+};
+
+// Nanoseconds that one read of the latch takes on that window, with the
+// quiet-poll question that follows a clear read: every poll of a later pass
+// reads (it stands for more entries than the quiet polls cover).
+double ReadNanoseconds() {
+    ClockWindow clockWindow(u"", 1);
+    WindowOps& w = clockWindow;
+    constexpr int kReads = 10000000;
+    std::uint32_t quiet = 0;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kReads; ++i) {
+        if (!w.readF1Latch()) quiet += w.quietPolls();
+    }
+    const double ns = std::chrono::duration<double>(Clock::now() - t0).count() * 1e9 / kReads;
+    return quiet == 0 ? -1 : ns;
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// What the polls of the later passes cost. Each operation runs with and
+// without them (processor time of the engine's thread, fastest of a few
+// alternating rounds; the spread of the rounds without them shows the noise
+// of the machine), and the polls are counted: their count times the cost of
+// one read gives the cost without the noise.
+void PassPollCostTable(const Config& c, int rounds, double readNs) {
     NullWindow w(c.letter, c.count);
     Engine e(w);
     e.MakePermutations(c.rep);
-    std::printf("\nCost of the polls in the later passes: %s (milliseconds, fastest of %d)\n",
-                c.label, rounds);
-    std::printf("%-30s | %10s %10s %8s | %11s %11s\n", "operation", "with", "without", "cost",
-                "extra polls", "entry polls");
-    std::printf("%s\n", std::string(91, '-').c_str());
+    std::printf("\nCost of the polls in the later passes: %s\n", c.label);
+    std::printf("(milliseconds of processor time, fastest of %d rounds; one read %.1f ns)\n",
+                rounds, readNs);
+    std::printf("%-30s | %9s %9s %7s %7s | %11s %9s\n", "operation", "with", "without", "timed",
+                "noise", "extra polls", "estimate");
+    std::printf("%s\n", std::string(94, '-').c_str());
     double worst = 0;
     for (Op op : kLaterPassOps) {
         const EntryList prepared = InputFor(e, op);
         double best[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+        double slowestWithout = 0;
         std::uint64_t reads[2] = {0, 0};
         for (int r = 0; r < rounds; ++r) {
             for (int k = 0; k < 2; ++k) {
@@ -456,24 +498,28 @@ void PassPollCostTable(const Config& c, int rounds) {
                 EntryList input = prepared;
                 e.setPassPolls(on);
                 w.reads = 0;
-                const auto t0 = Clock::now();
+                const double t0 = ThreadSeconds();
                 RunOnEngine(e, op, input, c.rep);
-                const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+                const double t = ThreadSeconds() - t0;
                 best[on] = std::min(best[on], t);
+                if (!on) slowestWithout = std::max(slowestWithout, t);
                 reads[on] = w.reads;
             }
         }
         e.setPassPolls(true);
-        const double cost = (best[1] - best[0]) / best[0] * 100;
-        worst = std::max(worst, cost);
-        std::printf("%-30s | %10.2f %10.2f %7.2f%% | %11s %11s\n", Name(op), best[1] * 1000,
-                    best[0] * 1000, cost, Count(reads[1] - reads[0]).c_str(),
-                    Count(reads[0]).c_str());
+        const std::uint64_t extra = reads[1] - reads[0];
+        const double timed = (best[1] - best[0]) / best[0] * 100;
+        const double noise = (slowestWithout - best[0]) / best[0] * 100;
+        const double estimate = static_cast<double>(extra) * readNs * 1e-9 / best[0] * 100;
+        worst = std::max(worst, estimate);
+        std::printf("%-30s | %9.1f %9.1f %6.2f%% %6.2f%% | %11s %8.3f%%\n", Name(op),
+                    best[1] * 1000, best[0] * 1000, timed, noise, Count(extra).c_str(), estimate);
     }
     std::printf(
-        "largest cost %.2f %% (target: at most 3 %%); the polls count as reads here,\n"
-        "one per %zu entries of a later pass\n",
-        worst, kPassBlock);
+        "extra polls: one per %zu entries of a later pass, and one a millisecond while the\n"
+        "large buffers are freed at the end; estimate: extra polls x one read. Largest\n"
+        "estimate %.3f %% (target: at most 3 %%)\n",
+        kPassBlock, worst);
 }
 
 struct Latency {
@@ -600,8 +646,9 @@ int main(int argc, char** argv) {
     }
 
     BigTable(perms, rep8);
-    PassPollCostTable(perms, 5);
-    PassPollCostTable(rep8, 3);
+    const double readNs = ReadNanoseconds();
+    PassPollCostTable(perms, 5, readNs);
+    PassPollCostTable(rep8, 3, readNs);
 
     CompareTable({"8 letters, count 8 (40,320)", u"ABCDEFGH", 8, false}, 1000000);
     CompareTable({"9 letters, count 9 (362,880)", u"ABCDEFGHI", 9, false}, 100000);
