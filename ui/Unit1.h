@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -12,6 +11,8 @@
 #include "control/Commands.h"
 #include "control/ControlWindow.h"
 #include "engine/Engine.h"
+#include "ui/ClipboardCommands.h"
+#include "ui/CommandGate.h"
 
 class QAction;
 class QFrame;
@@ -30,10 +31,9 @@ class SpeedButton;
 
 // The program's one window. It owns the work state (engine_), the command
 // layer (commands_) and every control, and carries out the window operations
-// of both with real widgets. Commands run synchronously on the GUI thread;
-// while one runs, user input to the window is dropped except F1, which is
-// latched for the running operation's abort poll.
-class TMform : public QWidget, public ControlWindow {
+// of both with real widgets. Its command gate runs the commands (see
+// CommandGate).
+class TMform : public QWidget, public ControlWindow, private GatedWindow {
     Q_OBJECT
   public:
     explicit TMform(QWidget* parent = nullptr);
@@ -50,12 +50,12 @@ class TMform : public QWidget, public ControlWindow {
     Commands& commands() { return commands_; }
     // Count button sbNo[i], i from 1 to 10.
     SpeedButton* countButton(int i) const;
-    bool commandRunning() const { return running_; }
+    bool commandRunning() const { return gate_.running(); }
     // Texts longer than this many code units are not put on the clipboard.
-    void setClipboardLimit(std::uint64_t codeUnits) { clipboardLimit_ = codeUnits; }
-    std::uint64_t clipboardLimit() const { return clipboardLimit_; }
+    void setClipboardLimit(std::uint64_t codeUnits) { clipboard_.setLimit(codeUnits); }
+    std::uint64_t clipboardLimit() const { return clipboard_.limit(); }
     // Least time between two event pumps from the abort poll (25 ms).
-    void setPumpInterval(int milliseconds) { pumpIntervalMs_ = milliseconds; }
+    void setPumpInterval(int milliseconds) { gate_.setPumpInterval(milliseconds); }
     // The hint currently shown (without the leading blank).
     QString currentHint() const { return hint_; }
     // Places the window in the middle of its screen.
@@ -113,7 +113,6 @@ class TMform : public QWidget, public ControlWindow {
     std::u16string thousandsSeparator() override;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -132,11 +131,11 @@ class TMform : public QWidget, public ControlWindow {
     QWidget* WidgetOf(Control c) const;
     SpeedButton* ButtonOf(Control c) const;
 
-    // Runs one command inside the command-running guard.
-    template <typename Handler>
-    void RunCommand(Handler&& handler);
-    void PumpEvents();
-    void FlushStatus();
+    // GatedWindow.
+    void FlushStatus() override;
+    void CommandEnded() override;
+    bool FilterInput(QWidget* w, QEvent* event) override;
+
     void PointerAt(const QPoint& globalPos);
     QWidget* HintControlAt(const QPoint& globalPos) const;
     bool InClosedInputArea(const QWidget* w) const;
@@ -147,16 +146,6 @@ class TMform : public QWidget, public ControlWindow {
     void SourceChanged();
     void SetInputAreaOpen(bool open);
     void SetLabelText(QLabel* label, const QString& text);
-
-    // Clipboard work shared by the copy commands. The check refuses, with a
-    // message, a text too long or too large for the memory left; the text
-    // takes at most utf8BytesPerUnit bytes a code unit in UTF-8.
-    bool ClipboardSizeAccepted(std::uint64_t codeUnits, std::uint64_t utf8BytesPerUnit);
-    // Builds the text and puts it on the clipboard; running out of memory on
-    // the way refuses the copy with a message and leaves the clipboard alone.
-    template <typename Build>
-    void PutOnClipboard(Build&& build);
-    void CopyWorkList();
 
     // Controls, named as the window's design names them.
     QFrame* Panel1 = nullptr;
@@ -218,10 +207,9 @@ class TMform : public QWidget, public ControlWindow {
     int ppi_ = 110;
     double scale_ = 1.0;
 
-    // Command guard, F1 latch and the rate limit of event pumping.
-    bool running_ = false;
-    bool f1Latch_ = false;
-    bool closePending_ = false;
+    CommandGate gate_;
+    ClipboardCommands clipboard_;
+    // The close question is open.
     bool closing_ = false;
     // A left press on the closed input area, waiting for its release.
     bool closedAreaPressed_ = false;
@@ -232,11 +220,6 @@ class TMform : public QWidget, public ControlWindow {
     bool inputClosed_ = false;
     bool writingSource_ = false;
     bool restoringSource_ = false;
-
-    // Polls the engine may count without asking: the clock is read only then.
-    static constexpr std::uint32_t kQuietPolls = 1023;
-    int pumpIntervalMs_ = 25;
-    QElapsedTimer pumpTimer_;
 
     // Work status values, drawn when events are pumped or at once when idle.
     int progressMax_ = 100;
@@ -250,7 +233,6 @@ class TMform : public QWidget, public ControlWindow {
     bool enteredOnce_ = false;
     bool shownOnce_ = false;
     bool overrideCursor_ = false;
-    std::uint64_t clipboardLimit_ = std::uint64_t{256} << 20;
 
     Engine engine_{*this};
     Commands commands_{engine_, *this};
