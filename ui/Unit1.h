@@ -56,14 +56,24 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
     // Places the window in the middle of its screen.
     void CentreOnScreen();
 
-    // Handlers of the window's own events and controls.
+    // Handlers of the window's own events and controls (the command buttons
+    // run their rows of the command table).
+    // The set-up once the controls are made: size, count buttons, start state.
     void FormCreate();
+    // Before closing: "終了しますよ" while a list exists, then the offer to
+    // clear a large clipboard text; canClose false keeps the window open.
     void FormCloseQuery(bool& canClose);
+    // Shows the current hint in the status bar.
     void DisplayHint();
+    // A click on the closed input area: how to start again.
     void Panel1Click();
+    // A click on the logo: the about message.
     void Image1Click();
+    // "順列コピー": copies the work list.
     void SBCopyAllClick();
+    // The menu's "すべてコピー": selects the whole results panel and copies the list.
     void mallClick();
+    // The menu's "コピー", Ctrl+C and Ctrl+Insert: copies the selection.
     void mcopyClick();
 
     // WindowOps.
