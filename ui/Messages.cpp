@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "ui/Texts.h"
+
 namespace narabio::messages {
 
 namespace {
@@ -19,7 +21,7 @@ Answer Show(QWidget* parent, Type type, const QString& text, Buttons buttons) {
     QMessageBox box(parent);
     const bool warning = type == Type::Warning;
     box.setIcon(warning ? QMessageBox::Warning : QMessageBox::Information);
-    box.setWindowTitle(warning ? kTitleWarning : kTitleInformation);
+    box.setWindowTitle(warning ? texts::kTitleWarning : texts::kTitleInformation);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
     // A one-line text stays on one line while it fits well on the screen; the
@@ -38,17 +40,17 @@ Answer Show(QWidget* parent, Type type, const QString& text, Buttons buttons) {
     QPushButton* second = nullptr;
     switch (buttons) {
         case Buttons::Ok:
-            first = box.addButton(kButtonOk, QMessageBox::AcceptRole);
+            first = box.addButton(texts::kButtonOk, QMessageBox::AcceptRole);
             box.setEscapeButton(first);
             break;
         case Buttons::OkCancel:
-            first = box.addButton(kButtonOk, QMessageBox::AcceptRole);
-            second = box.addButton(kButtonCancel, QMessageBox::RejectRole);
+            first = box.addButton(texts::kButtonOk, QMessageBox::AcceptRole);
+            second = box.addButton(texts::kButtonCancel, QMessageBox::RejectRole);
             box.setEscapeButton(second);
             break;
         case Buttons::YesNo:
-            first = box.addButton(kButtonYes, QMessageBox::YesRole);
-            second = box.addButton(kButtonNo, QMessageBox::NoRole);
+            first = box.addButton(texts::kButtonYes, QMessageBox::YesRole);
+            second = box.addButton(texts::kButtonNo, QMessageBox::NoRole);
             box.setEscapeButton(second);
             break;
     }

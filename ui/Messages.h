@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's modal message boxes: the warning type ("警告", warning icon)
-// and the information type ("情報", information icon), with Japanese buttons.
+// and the information type ("情報", information icon), with Japanese buttons
+// (their words are in ui/Texts.h).
 
 #include <QString>
 
@@ -12,13 +13,6 @@ namespace narabio::messages {
 enum class Type { Warning, Information };
 enum class Buttons { Ok, OkCancel, YesNo };
 enum class Answer { Ok, Cancel, Yes, No };
-
-inline const QString kTitleWarning = QStringLiteral("警告");
-inline const QString kTitleInformation = QStringLiteral("情報");
-inline const QString kButtonYes = QStringLiteral("はい(&Y)");
-inline const QString kButtonNo = QStringLiteral("いいえ(&N)");
-inline const QString kButtonOk = QStringLiteral("OK");
-inline const QString kButtonCancel = QStringLiteral("キャンセル");
 
 // Shows the box and returns the button that closed it. Closing the box by the
 // title bar or Esc counts as Cancel (OK/Cancel), No (Yes/No) or OK. With the

@@ -115,7 +115,9 @@ class WindowTest : public QObject {
                 for (QAbstractButton* b : box->buttons()) {
                     if (b->text() == e.button) target = b;
                 }
-                if (!target) unexpected_.append("no button " + e.button + " on: " + box->text());
+                if (!target)
+                    unexpected_.append(QStringLiteral("no button ") + e.button +
+                                       QStringLiteral(" on: ") + box->text());
                 if (e.after) e.after();
             } else {
                 unexpected_.append(box->text());
@@ -186,9 +188,11 @@ class WindowTest : public QObject {
         boxTimer_.stop();
         // Deleting the window does not ask to close it.
         form_.reset();
-        QVERIFY2(unexpected_.isEmpty(), qPrintable("unexpected box: " + unexpected_.join(" | ")));
+        QVERIFY2(unexpected_.isEmpty(), qPrintable(QStringLiteral("unexpected box: ") +
+                                                   unexpected_.join(QStringLiteral(" | "))));
         QVERIFY2(expected_.isEmpty(),
-                 qPrintable("box not shown: " + (expected_.isEmpty() ? "" : expected_[0].text)));
+                 qPrintable(QStringLiteral("box not shown: ") +
+                            (expected_.isEmpty() ? QString() : expected_[0].text)));
     }
 
     void startUpState() {
@@ -227,14 +231,16 @@ class WindowTest : public QObject {
         // Tab reaches the source edit alone, and nothing shows a tooltip.
         for (QWidget* w : form_->findChildren<QWidget*>()) {
             const bool tab = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
-            QVERIFY2(tab == (w->objectName() == "Edit1") || !w->isVisibleTo(form_.get()),
-                     qPrintable(w->objectName() + " " + w->metaObject()->className()));
+            QVERIFY2(
+                tab == (w->objectName() == QStringLiteral("Edit1")) || !w->isVisibleTo(form_.get()),
+                qPrintable(w->objectName() + QStringLiteral(" ") +
+                           QLatin1String(w->metaObject()->className())));
             QVERIFY(w->toolTip().isEmpty());
         }
     }
 
     void permutationsThroughTheButton() {
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         QCOMPARE(memo1()->lineCount(), 24);
         QCOMPARE(memo1()->lineText(0), QStringLiteral("ABCD"));
         QCOMPARE(memo1()->lineText(23), QStringLiteral("DCBA"));
@@ -254,10 +260,10 @@ class WindowTest : public QObject {
     }
 
     void latchedF1AnsweredOkResetsTheGeneration() {
-        setSource("ABCDEFGHIJ", 9);
+        setSource(QStringLiteral("ABCDEFGHIJ"), 9);
         // Pressed while idle: the first poll asks at once.
         QTest::keyClick(form_.get(), Qt::Key_F1);
-        expectBox("中断します", "OK");
+        expectBox(QStringLiteral("中断します"), QStringLiteral("OK"));
         click(button("sbPM"));
         QCOMPARE(seen_.size(), 1);
         QCOMPARE(seen_[0].title, QStringLiteral("警告"));
@@ -273,7 +279,7 @@ class WindowTest : public QObject {
     }
 
     void f1DuringAGenerationIsSeenWhileItRuns() {
-        setSource("ABCDEFGHIJ", 10);
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
         // Pump at every look at the clock, so that the test does not depend on
         // how fast the generation runs.
         form_->setPumpInterval(0);
@@ -287,7 +293,7 @@ class WindowTest : public QObject {
         });
         watcher.start(0);
         beeps_.clear();
-        expectBox("中断します", "キャンセル");
+        expectBox(QStringLiteral("中断します"), QStringLiteral("キャンセル"));
         click(button("sbPM"));
         QVERIFY(barSeenMoving > 0);
         QCOMPARE(seen_.size(), 1);
@@ -299,7 +305,7 @@ class WindowTest : public QObject {
     }
 
     void inputWhileACommandRunsIsDropped() {
-        setSource("ABCDEFGHIJ", 10);
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
         // Fires in the first event pump of the running generation.
         bool wasRunning = false;
         QTimer::singleShot(0, this, [&] {
@@ -309,7 +315,7 @@ class WindowTest : public QObject {
             form_->close();
         });
         // The close asked for meanwhile comes after the command.
-        expectBox("終了しますよ", "いいえ(&N)");
+        expectBox(QStringLiteral("終了しますよ"), QStringLiteral("いいえ(&N)"));
         click(button("sbPM"));
         QVERIFY(wasRunning);
         QVERIFY(form_->countButton(10)->isChecked());
@@ -323,7 +329,7 @@ class WindowTest : public QObject {
     // After a generation the source edit takes no change by any route, and
     // the commands read the input as it was when the area closed.
     void closedInputAreaTakesNoChanges() {
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         auto* edit = child<QLineEdit>("Edit1");
         QVERIFY(edit->isReadOnly());
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
@@ -341,7 +347,7 @@ class WindowTest : public QObject {
         QCOMPARE(edit->text(), QStringLiteral("ABCD"));
 
         // Pastes: by the keyboard and by the edit's own slots.
-        setClipboard("PQ");
+        setClipboard(QStringLiteral("PQ"));
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QMetaObject::invokeMethod(edit, "paste");
         edit->insert(QStringLiteral("Z"));
@@ -381,7 +387,7 @@ class WindowTest : public QObject {
     // While a generation runs the input area is still open, but the input it
     // reads must not change under it.
     void sourceEditDuringAGeneration() {
-        setSource("ABCDEFGHIJ", 10);
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
         auto* edit = child<QLineEdit>("Edit1");
         bool wasRunning = false;
         QTimer::singleShot(0, this, [&] {
@@ -396,7 +402,7 @@ class WindowTest : public QObject {
     }
 
     void undoAndResetThroughTheButtons() {
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         click(button("sbDIC"));
         QCOMPARE(rireki()->document()->blockCount(), 2);
         QCOMPARE(form_->commands().ListPt, 1);
@@ -450,7 +456,7 @@ class WindowTest : public QObject {
 
         // With the input area closed, pointing into it is pointing at the left
         // column, which has no hint.
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         QTest::mouseMove(child<QLineEdit>("Edit1"), QPoint(5, 5));
         QCOMPARE(status(), QStringLiteral(" "));
         QTest::mouseMove(form_->countButton(2), QPoint(3, 3));
@@ -534,8 +540,9 @@ class WindowTest : public QObject {
         for (const Row& r : rows) {
             QWidget* w = child<QWidget>(r.name);
             const QString name = QString::fromLatin1(r.name);
-            QVERIFY2(w->parentWidget() && w->parentWidget()->objectName() == r.parent,
-                     qPrintable(name));
+            QVERIFY2(
+                w->parentWidget() && w->parentWidget()->objectName() == QLatin1String(r.parent),
+                qPrintable(name));
             QCOMPARE(TextOf(w), QString::fromUtf8(r.text));
             if (r.left == kDocked) continue;
             const QRect design = Scaled(ppi, r.left, r.top, r.width, r.height);
@@ -666,8 +673,9 @@ class WindowTest : public QObject {
             {"GroupBox4", kPGothic, 14, false},
         };
         for (const auto& f : fonts) {
-            const QWidget* w =
-                f.name == QLatin1String("Mform") ? form_.get() : child<QWidget>(f.name);
+            const QWidget* w = QLatin1String(f.name) == QLatin1String("Mform")
+                                   ? form_.get()
+                                   : child<QWidget>(f.name);
             QVERIFY2(w->font().family() == f.family, f.name);
             QVERIFY2(w->font().pixelSize() == s(f.pixels), f.name);
             QVERIFY2(w->font().bold() == f.bold, f.name);
@@ -715,7 +723,7 @@ class WindowTest : public QObject {
 
         // Texts inside the closed input area are drawn greyed, as the captions
         // of disabled buttons are, not in their enabled colours.
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         for (const char* name : {"Label1", "GroupBox1", "GroupBox3"}) {
             const QWidget* w = child<QWidget>(name);
             QVERIFY2(!w->isEnabled(), name);
@@ -784,7 +792,7 @@ class WindowTest : public QObject {
         QCOMPARE(memo1()->lineCount(), 24);
         // A single click on the closed input area still shows the restart hint,
         // on release, where it was pressed.
-        expectBox("最初からやり直すには", "OK");
+        expectBox(QStringLiteral("最初からやり直すには"), QStringLiteral("OK"));
         QTest::mousePress(
             window, Qt::LeftButton, {},
             window->mapFromGlobal(child<QWidget>("Label1")->mapToGlobal(QPoint(2, 2))));
@@ -835,7 +843,7 @@ class WindowTest : public QObject {
     }
 
     void aFullTenLetterListIsShown() {
-        generate("ABCDEFGHIJ", 10);
+        generate(QStringLiteral("ABCDEFGHIJ"), 10);
         QCOMPARE(memo1()->lineCount(), 3628800);
         QCOMPARE(memo1()->lineText(0), QStringLiteral("ABCDEFGHIJ"));
         QCOMPARE(memo1()->lineText(3628799), QStringLiteral("JIHGFEDCBA"));
@@ -843,14 +851,14 @@ class WindowTest : public QObject {
         click(button("SBCopyAll"));
         const QString text = clipboardText();
         QCOMPARE(text.size(), qsizetype(3628800) * 12);
-        QVERIFY(text.startsWith("ABCDEFGHIJ\r\nABCDEFGHJI\r\n"));
-        QVERIFY(text.endsWith("JIHGFEDCBA\r\n"));
+        QVERIFY(text.startsWith(QStringLiteral("ABCDEFGHIJ\r\nABCDEFGHJI\r\n")));
+        QVERIFY(text.endsWith(QStringLiteral("JIHGFEDCBA\r\n")));
     }
 
     void closeConfirmation() {
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         beeps_.clear();
-        expectBox("終了しますよ", "いいえ(&N)");
+        expectBox(QStringLiteral("終了しますよ"), QStringLiteral("いいえ(&N)"));
         QVERIFY(!form_->close());
         QVERIFY(form_->isVisible());
         QCOMPARE(beeps_, QList<Beep>{Beep::Exclamation});
@@ -858,8 +866,9 @@ class WindowTest : public QObject {
 
         // Yes closes; a large clipboard text is asked about after it.
         setClipboard(QString(100001, QLatin1Char('x')));
-        expectBox("終了しますよ", "はい(&Y)");
-        expectBox("クリップボードに大きなデータが残っています.消去しますか？", "いいえ(&N)");
+        expectBox(QStringLiteral("終了しますよ"), QStringLiteral("はい(&Y)"));
+        expectBox(QStringLiteral("クリップボードに大きなデータが残っています.消去しますか？"),
+                  QStringLiteral("いいえ(&N)"));
         QVERIFY(form_->close());
         QCOMPARE(seen_.last().lines, 1);
         QCOMPARE(clipboardText().size(), 100001);
@@ -879,7 +888,7 @@ class WindowTest : public QObject {
         QFETCH(QString, answer);
         QFETCH(int, lengthAfter);
         setClipboard(QString(length, QLatin1Char('y')));
-        if (!answer.isEmpty()) expectBox("クリップボードに大きなデータ", answer);
+        if (!answer.isEmpty()) expectBox(QStringLiteral("クリップボードに大きなデータ"), answer);
         // No result yet: no close confirmation.
         QVERIFY(form_->close());
         const QMimeData* d = QGuiApplication::clipboard()->mimeData();
@@ -889,17 +898,17 @@ class WindowTest : public QObject {
 
     void copyCommands() {
         // Before any generation the work list is empty: an empty text.
-        setClipboard("before");
+        setClipboard(QStringLiteral("before"));
         form_->mallClick();
         QCOMPARE(clipboardText(), QString());
 
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         QGuiApplication::clipboard()->clear();
         click(button("SBCopyAll"));
         QString text = clipboardText();
         QCOMPARE(text.size(), 144);
-        QVERIFY(text.startsWith("ABCD\r\nABDC\r\n"));
-        QVERIFY(text.endsWith("DCBA\r\n"));
+        QVERIFY(text.startsWith(QStringLiteral("ABCD\r\nABDC\r\n")));
+        QVERIFY(text.endsWith(QStringLiteral("DCBA\r\n")));
 
         QGuiApplication::clipboard()->clear();
         form_->mallClick();
@@ -918,10 +927,10 @@ class WindowTest : public QObject {
     }
 
     void clipboardRefusalAndFailure() {
-        generate("ABCD", 4);
-        setClipboard("marker");
+        generate(QStringLiteral("ABCD"), 4);
+        setClipboard(QStringLiteral("marker"));
         form_->setClipboardLimit(143);
-        expectBox("144", "OK");
+        expectBox(QStringLiteral("144"), QStringLiteral("OK"));
         click(button("SBCopyAll"));
         QCOMPARE(clipboardText(), QStringLiteral("marker"));
         QCOMPARE(seen_.last().title, QStringLiteral("警告"));
@@ -932,29 +941,31 @@ class WindowTest : public QObject {
 
         // A clipboard held elsewhere: reported, nothing else changes, and the
         // window can still be closed.
-        setClipboard("marker");
+        setClipboard(QStringLiteral("marker"));
         narabio::platform::SimulateClipboardFailureForTesting(true);
-        expectBox("クリップボードを開けなかった", "OK");
+        expectBox(QStringLiteral("クリップボードを開けなかった"), QStringLiteral("OK"));
         click(button("SBCopyAll"));
         QCOMPARE(form_->commands().ListPt, 0);
         QCOMPARE(memo1()->lineCount(), 24);
         QVERIFY(OwnEnabled(button("SBCopyAll")));
-        expectBox("終了しますよ", "はい(&Y)");
+        expectBox(QStringLiteral("終了しますよ"), QStringLiteral("はい(&Y)"));
         QVERIFY(form_->close());
     }
 
     // Running out of memory while the forms of the text are made refuses the
     // copy, and the clipboard keeps what it held.
     void copyRefusedWhenMemoryRunsOut() {
-        generate("ABCD", 4);
-        setClipboard("marker");
+        generate(QStringLiteral("ABCD"), 4);
+        setClipboard(QStringLiteral("marker"));
         narabio::platform::SimulateClipboardShortageForTesting(true);
-        expectBox("メモリーが足りないため、コピーできませんでした。", "OK");
+        expectBox(QStringLiteral("メモリーが足りないため、コピーできませんでした。"),
+                  QStringLiteral("OK"));
         click(button("SBCopyAll"));
         QCOMPARE(seen_.last().title, QStringLiteral("警告"));
         QCOMPARE(clipboardText(), QStringLiteral("marker"));
         memo1()->setSelection({0, 0}, {1, 2});
-        expectBox("メモリーが足りないため、コピーできませんでした。", "OK");
+        expectBox(QStringLiteral("メモリーが足りないため、コピーできませんでした。"),
+                  QStringLiteral("OK"));
         form_->mcopyClick();
         QCOMPARE(clipboardText(), QStringLiteral("marker"));
         QCOMPARE(form_->commands().ListPt, 0);
@@ -968,7 +979,7 @@ class WindowTest : public QObject {
     // The clipboard serves a copy in UTF-16 and UTF-8, both made when copying:
     // asking for them again returns the same storage, converts nothing.
     void clipboardServesPreparedForms() {
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         click(button("SBCopyAll"));
         const QMimeData* d = QGuiApplication::clipboard()->mimeData();
         QVERIFY(d);
@@ -1007,7 +1018,8 @@ class WindowTest : public QObject {
         QCOMPARE(made, expected);
         QCOMPARE(made.capacity(), made.size());
         QVERIFY(narabio::platform::SetClipboardText(text));
-        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("text/plain"), expected);
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+                 expected);
     }
 
     void restartHintAndAbout() {
@@ -1015,19 +1027,20 @@ class WindowTest : public QObject {
         click(child<QWidget>("Panel7"));
         QVERIFY(seen_.isEmpty());
 
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         beeps_.clear();
-        expectBox("最初からやり直すには［初期化］をクリックします.", "OK");
+        expectBox(QStringLiteral("最初からやり直すには［初期化］をクリックします."),
+                  QStringLiteral("OK"));
         click(child<QLineEdit>("Edit1"));
         QCOMPARE(beeps_, QList<Beep>{Beep::Asterisk});
         QCOMPARE(seen_.last().title, QStringLiteral("情報"));
         QCOMPARE(seen_.last().icon, QMessageBox::Information);
         QCOMPARE(seen_.last().lines, 1);
-        expectBox("最初からやり直すには", "OK");
+        expectBox(QStringLiteral("最初からやり直すには"), QStringLiteral("OK"));
         click(child<QWidget>("Panel7"));
 
         beeps_.clear();
-        expectBox("ナラビオ 3.1", "OK");
+        expectBox(QStringLiteral("ナラビオ 3.1"), QStringLiteral("OK"));
         click(child<QLabel>("Image1"));
         QVERIFY(beeps_.isEmpty());
         QCOMPARE(seen_.last().title, QStringLiteral("情報"));
