@@ -27,7 +27,9 @@
 #include <cmath>
 #include <new>
 
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardCommands.h"
 #include "ui/Messages.h"
 #include "ui/Pictures.h"
 #include "ui/Platform.h"
@@ -572,6 +574,8 @@ void TMform::FormCreate() {
     commands_.ResetAll();
 
     Edit1->setFocus(Qt::OtherFocusReason);
+    accessibility::DescribeWindow(this);
+    InstallKeyboardCommands(*this);
 }
 
 void TMform::CentreOnScreen() {
@@ -835,6 +839,7 @@ void TMform::appendHistoryLine(std::u16string_view line) {
     } else {
         rireki->appendPlainText(ToQ(line));
     }
+    accessibility::AnnounceLastLine(rireki, ToQ(line));
 }
 
 std::u16string TMform::historyLine(int index) {
@@ -890,6 +895,8 @@ bool TMform::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() != this) return false;
+    // A button pressed by an assistive technology or a key, like a click.
+    if (event->type() == SpeedButton::clickRequestType()) return running_;
 
     switch (event->type()) {
         case QEvent::KeyPress:

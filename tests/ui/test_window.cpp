@@ -17,12 +17,15 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/Platform.h"
 #include "ui/ResultsView.h"
@@ -59,6 +62,21 @@ QRect Scaled(int ppi, int left, int top, int width, int height) {
     const auto s = [ppi](int v) { return qRound(v * ppi / 110.0); };
     return QRect(s(left), s(top), s(left + width) - s(left), s(top + height) - s(top));
 }
+
+// Runs an accessible action of a control as an assistive technology does,
+// then delivers the click it asked for. False when the control does not offer
+// the action.
+bool Act(QWidget* w, const QString& action) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action)) return false;
+    actions->doAction(action);
+    QCoreApplication::sendPostedEvents(w, SpeedButton::clickRequestType());
+    return true;
+}
+
+const QString kPress = QAccessibleActionInterface::pressAction();
+const QString kToggle = QAccessibleActionInterface::toggleAction();
 
 QString TextOf(const QWidget* w) {
     if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text();
@@ -735,13 +753,6 @@ class WindowTest : public QObject {
         QVERIFY(edit->hasFocus());
         QTest::keyClick(edit, Qt::Key_Backtab);
         QVERIFY(edit->hasFocus());
-        // Enter runs nothing.
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTest::keyClick(edit, Qt::Key_Enter);
-        QVERIFY(edit->hasFocus());
-        QCOMPARE(form_->commands().ListPt, -1);
-        QCOMPARE(memo1()->lineCount(), 0);
-        QVERIFY(!button("sbPM")->isChecked());
         // Twenty letters typed at once: the edit keeps the first ten, and every
         // count is open.
         edit->selectAll();
@@ -1031,6 +1042,337 @@ class WindowTest : public QObject {
         click(child<QLabel>("Image1"));
         QVERIFY(beeps_.isEmpty());
         QCOMPARE(seen_.last().title, QStringLiteral("情報"));
+    }
+
+    // ---- Assistive technologies
+
+    // Every button as a screen reader sees it: its role, a name without the
+    // blanks that space the caption out, the status bar's hint as its
+    // description, and the actions it offers.
+    void accessibleButtons() {
+        const QString countHint = QStringLiteral("いくつの文字を使うかを選びます．");
+        struct Row {
+            const char* object;
+            QAccessible::Role role;
+            QString name;
+            QString description;
+        };
+        // clang-format off
+        const Row rows[] = {
+            {"sbPM",      QAccessible::CheckBox,    "順列",       "全ての順列を求めます．"},
+            {"sbPM2",     QAccessible::CheckBox,    "重複順列",   "全ての重複順列を求めます．"},
+            {"sbcom",     QAccessible::Button,      "組合せ化",   "各順列内文字をアルファベット順に並べ直します．"},
+            {"sbOne",     QAccessible::Button,      "単一化",     "同じ順列を一つに整理します．"},
+            {"sbawy",     QAccessible::Button,      "同文字分離", "同じ文字が隣接していないものだけを選びます．"},
+            {"sbUndo",    QAccessible::Button,      "戻る",       "操作を遡る"},
+            {"SBinit",    QAccessible::Button,      "初期化",     "最初の状態に戻す"},
+            {"SBCopyAll", QAccessible::Button,      "順列コピー", "得られた順列をコピーする"},
+            {"sbNo1",     QAccessible::RadioButton, "1",          countHint},
+            {"sbNo10",    QAccessible::RadioButton, "10",         countHint},
+        };
+        // clang-format on
+        for (const Row& row : rows) {
+            SpeedButton* b = button(row.object);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(b);
+            QVERIFY2(iface && iface->actionInterface(), row.object);
+            QCOMPARE(iface->role(), row.role);
+            QCOMPARE(iface->text(QAccessible::Name), row.name);
+            QCOMPARE(iface->text(QAccessible::Description), row.description);
+            const QStringList actions =
+                b->isCheckable() ? QStringList{kPress, kToggle} : QStringList{kPress};
+            QCOMPARE(iface->actionInterface()->actionNames(), actions);
+            QCOMPARE(iface->state().checkable, b->isCheckable());
+            QCOMPARE(iface->state().checked, b->isChecked());
+            QCOMPARE(iface->state().disabled, !b->isEnabled());
+        }
+        QVERIFY(QAccessible::queryAccessibleInterface(form_->countButton(4))->state().checked);
+
+        // The source edit, the two panels and the work status.
+        // clang-format off
+        const std::pair<const char*, std::pair<QString, QString>> others[] = {
+            {"Edit1",  {"文字列", "並べる文字を書き込みます．"}},
+            {"memo1",  {"順列",   ""}},
+            {"rireki", {"履歴",   ""}},
+            {"ProBar", {"",       "作業の進捗状況を表示します．"}},
+        };
+        // clang-format on
+        for (const auto& [object, texts] : others) {
+            QAccessibleInterface* iface =
+                QAccessible::queryAccessibleInterface(child<QWidget>(object));
+            QVERIFY2(iface, object);
+            if (!texts.first.isEmpty()) QCOMPARE(iface->text(QAccessible::Name), texts.first);
+            QCOMPARE(iface->text(QAccessible::Description), texts.second);
+        }
+    }
+
+    // Each accessible action of each button does what a click does; a button
+    // goes down only through its click.
+    void accessibleActionsClick() {
+        // The count buttons: exactly one of the ten is down, and it is read.
+        for (int i = 1; i <= 10; ++i) {
+            QVERIFY(Act(form_->countButton(i), i % 2 ? kToggle : kPress));
+            for (int j = 1; j <= 10; ++j) QCOMPARE(form_->countButton(j)->isChecked(), i == j);
+            QCOMPARE(form_->engine().useno, i);
+        }
+        QVERIFY(Act(form_->countButton(4), kToggle));
+        QVERIFY(Act(form_->countButton(4), kToggle));  // the down one stays down
+        QVERIFY(form_->countButton(4)->isChecked());
+        QCOMPARE(form_->engine().useno, 4);
+
+        // Closed buttons do nothing.
+        for (const char* name : {"sbcom", "sbUndo", "SBinit", "SBCopyAll"}) {
+            QVERIFY2(Act(button(name), kPress), name);
+        }
+        QCOMPARE(form_->commands().ListPt, -1);
+
+        // Toggle on 順　　列 makes the list, as a click does.
+        QVERIFY(Act(button("sbPM"), kToggle));
+        QCOMPARE(memo1()->lineCount(), 24);
+        QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
+        QCOMPARE(form_->commands().ListPt, 0);
+        QVERIFY(button("sbPM")->isChecked());
+        QVERIFY(!child<QWidget>("Panel7")->isEnabled());
+        // Closed now: toggling it again leaves it down and runs nothing, and
+        // the count buttons in the closed area do not move.
+        QVERIFY(Act(button("sbPM"), kToggle));
+        QVERIFY(Act(form_->countButton(2), kToggle));
+        QVERIFY(button("sbPM")->isChecked());
+        QVERIFY(form_->countButton(4)->isChecked());
+        QCOMPARE(form_->commands().ListPt, 0);
+
+        // Every operation, then 戻る.
+        for (const narabio::CommandRow& row : narabio::kCommandTable) {
+            if (row.generates()) continue;
+            const char* name = narabio::ControlName(row.control);
+            QVERIFY2(Act(button(name), kPress), name);
+            QCOMPARE(form_->commands().ListPt, 1);
+            QCOMPARE(rireki()->document()->lastBlock().text().left(row.caption.size() + 1),
+                     QStringLiteral(" ") + QString::fromStdU16String(std::u16string(row.caption)));
+            QVERIFY(Act(button("sbUndo"), kPress));
+            QCOMPARE(form_->commands().ListPt, 0);
+            QCOMPARE(memo1()->lineCount(), 24);
+        }
+
+        QVERIFY(Act(button("SBCopyAll"), kPress));
+        QCOMPARE(clipboardText().size(), 144);
+
+        // 戻る on the generation resets; so does 初期化.
+        QVERIFY(Act(button("sbUndo"), kPress));
+        QCOMPARE(form_->commands().ListPt, -1);
+        QVERIFY(!button("sbPM")->isChecked());
+        QVERIFY(child<QWidget>("Panel7")->isEnabled());
+        QVERIFY(Act(button("sbPM2"), kPress));
+        QCOMPARE(memo1()->lineCount(), 256);
+        QVERIFY(button("sbPM2")->isChecked());
+        QVERIFY(Act(button("SBinit"), kPress));
+        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(memo1()->lineCount(), 0);
+        QVERIFY(!button("sbPM2")->isChecked());
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // Actions asked for while a command runs, or behind a message box, are
+    // dropped as clicks there are.
+    void accessibleActionsWhenNoClickCouldBe() {
+        setSource("ABCDEFGHIJ", 10);
+        bool wasRunning = false;
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            Act(form_->countButton(3), kToggle);
+            Act(button("sbPM2"), kPress);
+            Act(button("sbPM"), kToggle);
+        });
+        click(button("sbPM"));
+        QVERIFY(wasRunning);
+        QVERIFY(form_->countButton(10)->isChecked());
+        QVERIFY(!form_->countButton(3)->isChecked());
+        QVERIFY(!button("sbPM2")->isChecked());
+        QCOMPARE(rireki()->document()->blockCount(), 1);
+        QCOMPARE(form_->commands().ListPt, 0);
+
+        // The restart hint is open: 初期化 and 戻る cannot be reached, neither
+        // while it is up nor once it is closed.
+        expectBox("最初からやり直すには", "OK", [this] {
+            Act(button("sbUndo"), kPress);
+            // Asked for now, arriving after the box has closed.
+            QAccessible::queryAccessibleInterface(button("SBinit"))
+                ->actionInterface()
+                ->doAction(kPress);
+        });
+        click(child<QWidget>("Panel7"));
+        QCOMPARE(seen_.size(), 1);
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(20);
+        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(memo1()->lineCount(), 3628800);
+    }
+
+    // Each new history line is told to assistive technologies as text added
+    // to the history panel.
+    void historyLinesAreAnnounced() {
+        struct Inserted {
+            QObject* object;
+            int position;
+            QString text;
+        };
+        QList<Inserted> inserted;
+        narabio::accessibility::SetEventHookForTesting([&inserted](QAccessibleEvent* e) {
+            if (e->type() != QAccessible::TextInserted) return;
+            const auto* t = static_cast<QAccessibleTextInsertEvent*>(e);
+            inserted.append({e->object(), t->changePosition(), t->textInserted()});
+        });
+        generate("ABCD", 4);
+        click(button("sbDIC"));
+        narabio::accessibility::SetEventHookForTesting(nullptr);
+
+        QList<Inserted> lines;
+        for (const Inserted& i : inserted) {
+            if (i.object == rireki()) lines.append(i);
+        }
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].text, QStringLiteral(" 順　　列　      24"));
+        QCOMPARE(lines[0].position, 0);
+        QCOMPARE(lines[1].text, QStringLiteral("\n 辞書順整列      24"));
+        QCOMPARE(rireki()->toPlainText().mid(lines[1].position), lines[1].text);
+    }
+
+    // ---- The keyboard
+
+    void returnInTheSourceEditPressesPermutations() {
+        auto* edit = child<QLineEdit>("Edit1");
+        QTRY_VERIFY(edit->hasFocus());
+        // Two letters cannot be taken four at a time: 順　　列 is closed.
+        edit->setText(QStringLiteral("AB"));
+        QVERIFY(!button("sbPM")->isEnabled());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(form_->commands().ListPt, -1);
+
+        edit->setText(QStringLiteral("ABCD"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(memo1()->lineCount(), 24);
+        QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
+        QVERIFY(button("sbPM")->isChecked());
+        // With the input area closed the key reaches no button.
+        QTest::keyClick(form_.get(), Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(rireki()->document()->blockCount(), 1);
+
+        // The keypad's Enter, after a reset.
+        click(button("SBinit"));
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QVERIFY(seen_.isEmpty());
+    }
+
+    void ctrlZPressesUndo() {
+        auto* edit = child<QLineEdit>("Edit1");
+        QTRY_VERIFY(edit->hasFocus());
+        // In the open source edit it is the edit's own undo, and 戻る is closed.
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("E"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCDE"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        QTest::qWait(20);
+        QCOMPARE(form_->commands().ListPt, -1);
+
+        generate("ABCD", 4);
+        click(button("sbDIC"));
+        click(button("sbOne"));
+        QCOMPARE(form_->commands().ListPt, 2);
+        // Wherever the focus is: nowhere, the results panel, the history panel.
+        QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(form_->commands().ListPt, 1);
+        memo1()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(memo1(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
+        rireki()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(rireki(), Qt::Key_Z, Qt::ControlModifier);
+        // The undo of the generation resets and gives the source edit the focus.
+        QTRY_COMPARE(form_->commands().ListPt, -1);
+        QVERIFY(child<QWidget>("Panel7")->isEnabled());
+        QVERIFY(edit->hasFocus());
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // Select-all and copy in the results panel are the panel's own keys.
+    void selectAllAndCopyInTheResultsPanel() {
+        generate("ABCD", 4);
+        click(memo1()->viewport());
+        QVERIFY(memo1()->hasFocus());
+        QTest::keyClick(memo1(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(memo1()->selectedTextLength(), quint64(24 * 4 + 23 * 2));
+        QTest::keyClick(memo1(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), memo1()->selectedText());
+        QVERIFY(clipboardText().startsWith(QStringLiteral("ABCD\r\nABDC\r\n")));
+        QCOMPARE(form_->commands().ListPt, 0);
+    }
+
+    // After 初期化, after undoing the generation, and after a generation that
+    // did not run to its end, the source edit has the focus again, wherever
+    // it was before.
+    void focusReturnsToTheSourceEdit() {
+        auto* edit = child<QLineEdit>("Edit1");
+        const auto focusResults = [this] {
+            click(memo1()->viewport());
+            return memo1()->hasFocus();
+        };
+        // The window's focus is in the edit; once a message box closes, the
+        // window manager activates the window again, and the edit has it.
+        const auto focusBackFromTheBox = [this, edit] {
+            QCOMPARE(form_->focusWidget(), edit);
+            form_->activateWindow();
+            QTRY_VERIFY(edit->hasFocus());
+        };
+        generate("ABCD", 4);
+        QVERIFY(focusResults());
+        click(button("SBinit"));
+        QVERIFY(edit->hasFocus());
+
+        generate("ABCD", 4);
+        click(button("sbDIC"));
+        QVERIFY(focusResults());
+        click(button("sbUndo"));  // the input area stays closed
+        QVERIFY(memo1()->hasFocus());
+        click(button("sbUndo"));
+        QVERIFY(edit->hasFocus());
+
+        // Interrupted with F1.
+        setSource("ABCDEFGHIJ", 9);
+        QVERIFY(focusResults());
+        QTest::keyClick(form_.get(), Qt::Key_F1);
+        expectBox("中断します", "OK");
+        click(button("sbPM"));
+        QCOMPARE(form_->commands().ListPt, -1);
+        focusBackFromTheBox();
+
+        // Refused before it started: 10^10 entries are too many.
+        setSource("ABCDEFGHIJ", 10);
+        QVERIFY(focusResults());
+        expectBox("順列の個数が多すぎます", "OK");
+        click(button("sbPM2"));
+        QCOMPARE(form_->commands().ListPt, -1);
+        focusBackFromTheBox();
+    }
+
+    // Keys that arrive while a command runs are dropped, shortcuts included.
+    void keysWhileACommandRunsAreDropped() {
+        generate("ABCDEFGHIJ", 10);
+        bool wasRunning = false;
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(memo1(), Qt::Key_A, Qt::ControlModifier);
+        });
+        click(button("sbDIC"));
+        QVERIFY(wasRunning);
+        QTest::qWait(20);
+        QCOMPARE(form_->commands().ListPt, 1);
+        QVERIFY(!memo1()->hasSelection());
     }
 };
 

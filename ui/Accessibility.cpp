@@ -1,0 +1,158 @@
+#include "ui/Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <QtGlobal>
+#include <functional>
+#include <utility>
+
+#include "ui/SpeedButton.h"
+
+namespace narabio::accessibility {
+
+namespace {
+
+// A speed button as assistive technologies see it. Qt's own interface for
+// buttons would toggle a checkable button directly, without the click that
+// runs its command.
+class SpeedButtonAccessible : public QAccessibleWidget {
+  public:
+    explicit SpeedButtonAccessible(SpeedButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    SpeedButton* button() const { return static_cast<SpeedButton*>(widget()); }
+
+    QAccessible::Role role() const override {
+        const SpeedButton* b = button();
+        if (!b->isCheckable()) return QAccessible::Button;
+        // A group that always keeps one button down works like radio buttons.
+        return b->allowAllUp() ? QAccessible::CheckBox : QAccessible::RadioButton;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const SpeedButton* b = button();
+        s.pressed = b->isDown();
+        s.checkable = b->isCheckable();
+        s.checked = b->isChecked();
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            if (!name.isEmpty()) return name;
+            // The blanks that space a caption out ("順　　列　") are not read.
+            QString caption = button()->text();
+            caption.remove(QLatin1Char('&'));
+            caption.removeIf([](QChar c) { return c.isSpace(); });
+            return caption;
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names{pressAction()};
+        if (button()->isCheckable()) names << toggleAction();
+        return names;
+    }
+
+    void doAction(const QString& actionName) override {
+        if (actionNames().contains(actionName)) button()->requestClick();
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* SpeedButtonFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String(SpeedButton::staticMetaObject.className())) {
+        if (auto* button = qobject_cast<SpeedButton*>(object)) {
+            return new SpeedButtonAccessible(button);
+        }
+    }
+    return nullptr;
+}
+
+// The hint the status bar shows for w: its own or its nearest container's.
+QString HintOf(const QWidget* w, const QWidget* window) {
+    for (const QWidget* c = w; c; c = c->parentWidget()) {
+        const QString hint = c->property("hint").toString();
+        if (!hint.isEmpty() || c == window) return hint;
+    }
+    return {};
+}
+
+std::function<void(QAccessibleEvent*)>& EventHook() {
+    static std::function<void(QAccessibleEvent*)> hook;
+    return hook;
+}
+
+void Send(QAccessibleEvent& event) {
+    if (EventHook()) {
+        EventHook()(&event);
+    } else {
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+}  // namespace
+
+void InstallSpeedButtonInterface() {
+    static bool installed = false;
+    if (installed) return;
+    QAccessible::installFactory(SpeedButtonFactory);
+    installed = true;
+}
+
+void DescribeWindow(QWidget* window) {
+    struct Name {
+        const char* object;
+        const char16_t* name;
+    };
+    // clang-format off
+    const Name names[] = {
+        {"Edit1",  u"文字列"},
+        {"memo1",  u"順列"},
+        {"rireki", u"履歴"},
+    };
+    // clang-format on
+    for (const Name& n : names) {
+        if (auto* w = window->findChild<QWidget*>(QString::fromLatin1(n.object))) {
+            w->setAccessibleName(QString::fromUtf16(n.name));
+        }
+    }
+    const auto widgets = window->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (w->isWindow()) continue;  // the popup menu is described by its items
+        const QString hint = HintOf(w, window);
+        if (!hint.isEmpty()) w->setAccessibleDescription(hint);
+    }
+}
+
+void AnnounceLastLine(QWidget* panel, const QString& line) {
+    if (!EventHook() && !QAccessible::isActive()) return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(panel);
+    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+    if (!text) return;
+    // The line and, unless it is the first, the line break before it.
+    const int total = text->characterCount();
+    const int length = static_cast<int>(line.size());
+    const QString inserted = total > length ? QLatin1Char('\n') + line : line;
+    QAccessibleTextInsertEvent insert(panel, total - static_cast<int>(inserted.size()), inserted);
+    Send(insert);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Read out even though the panel does not have the focus.
+    QAccessibleAnnouncementEvent announcement(panel, line);
+    Send(announcement);
+#endif
+}
+
+void SetEventHookForTesting(std::function<void(QAccessibleEvent*)> hook) {
+    EventHook() = std::move(hook);
+}
+
+}  // namespace narabio::accessibility
