@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -21,12 +22,15 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "tests/support/ScriptedWindow.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
+#include "ui/Messages.h"
 #include "ui/Platform.h"
 #include "ui/ResultsView.h"
 #include "ui/SpeedButton.h"
@@ -75,6 +79,91 @@ bool Act(QWidget* w, const QString& action) {
     return true;
 }
 
+// What of a message box's text does not show, if anything: the text as the
+// label lays it out at its width must lie inside the label, and the label
+// inside the box.
+QString Misfit(const QMessageBox* box) {
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return QStringLiteral("no label");
+    const QRect inside = label->contentsRect();
+    const int flags = int(label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop |
+                      (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect text = label->fontMetrics().boundingRect(
+        QRect(inside.left(), inside.top(), inside.width(), 1 << 20), flags, label->text());
+    if (inside.contains(text) && box->rect().contains(label->geometry())) return {};
+    const auto r = [](const QRect& q) {
+        return QStringLiteral("%1,%2 %3x%4").arg(q.x()).arg(q.y()).arg(q.width()).arg(q.height());
+    };
+    const QScreen* screen = box->screen();
+    return QStringLiteral("%1 (%2 wide): text %3 in label %4 at %5 in box %6: %7")
+        .arg(screen ? screen->name() : QString(),
+             QString::number(screen ? screen->availableGeometry().width() : 0), r(text),
+             r(label->rect()), r(label->geometry()), r(box->rect()), label->text());
+}
+
+// A message as the program shows it.
+struct Message {
+    QString text;
+    narabio::messages::Type type = narabio::messages::Type::Warning;
+    narabio::messages::Buttons buttons = narabio::messages::Buttons::Ok;
+};
+
+Message MessageOf(const QMessageBox* box) {
+    using narabio::messages::Buttons;
+    Message m{box->text(),
+              box->icon() == QMessageBox::Information ? narabio::messages::Type::Information
+                                                      : narabio::messages::Type::Warning,
+              Buttons::Ok};
+    for (const QAbstractButton* b : box->buttons()) {
+        if (b->text() == narabio::messages::kButtonNo) m.buttons = Buttons::YesNo;
+        if (b->text() == narabio::messages::kButtonCancel) m.buttons = Buttons::OkCancel;
+    }
+    return m;
+}
+
+QString Q(std::u16string_view s) {
+    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+}
+
+// Messages the tests do not all bring about through the window: the engine's
+// refusals, made by the engine itself with long numbers in them, the command
+// layer's warnings, and the two texts of running out of memory, as the
+// program words them.
+QList<Message> MessagesNotAllShownHere() {
+    using narabio::messages::Buttons;
+    using narabio::messages::Type;
+    QList<Message> list;
+    const auto engineWarnings = [&list](int count, std::uint64_t memory) {
+        narabio::testing::ScriptedWindow w(u"ABCDEFGHIJ", count);
+        w.memory = memory;
+        narabio::Engine e(w);
+        e.MakePermutations(true);
+        for (const std::u16string& t : w.warnings) list.append({Q(t), Type::Warning, Buttons::Ok});
+    };
+    engineWarnings(10, std::uint64_t{1} << 40);    // 10,000,000,000 entries
+    engineWarnings(9, std::uint64_t{6000} << 20);  // 1,000,000,000 entries, 6,000 MB
+    list.append({Q(narabio::kAbortQuestion), Type::Warning, Buttons::OkCancel});
+    list.append({Q(narabio::kNotAllShownText), Type::Warning, Buttons::Ok});
+    list.append({Q(narabio::kHistoryFullText), Type::Warning, Buttons::Ok});
+    list.append({QStringLiteral("処理の途中でメモリーが足りなくなったため、処理を取りやめました。"
+                                "一覧は処理の前のままです。"),
+                 Type::Warning, Buttons::Ok});
+    list.append({QStringLiteral("メモリーが足りないため、コピーできません（2,147,483,647 文字に約 "
+                                "8,192 MB が必要ですが、使えるのは約 4,095 MB です）。"),
+                 Type::Warning, Buttons::Ok});
+    return list;
+}
+
+// The texts of the window's own messages that stay on one line wherever the
+// screen has room for them.
+const QStringList kOneLineTexts = {
+    QStringLiteral("終了しますよ"),
+    QStringLiteral("中断します"),
+    QStringLiteral("クリップボードに大きなデータが残っています.消去しますか？"),
+    QStringLiteral("最初からやり直すには［初期化］をクリックします."),
+    QStringLiteral("全データを表示することができませんでした．"),
+};
+
 const QString kPress = QAccessibleActionInterface::pressAction();
 const QString kToggle = QAccessibleActionInterface::toggleAction();
 
@@ -109,6 +198,9 @@ class WindowTest : public QObject {
     QList<Expected> expected_;
     QList<Seen> seen_;
     QStringList unexpected_;
+    QStringList misfits_;  // boxes whose text does not show whole
+    // Every message shown so far in this run, each text once.
+    QList<Message> shown_;
     QList<Beep> beeps_;
     QTimer boxTimer_;
 
@@ -127,6 +219,11 @@ class WindowTest : public QObject {
             const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             const int lines = label ? label->height() / label->fontMetrics().lineSpacing() : 0;
             seen_.append({box->windowTitle(), box->text(), box->icon(), lines});
+            if (const QString misfit = Misfit(box); !misfit.isEmpty()) misfits_.append(misfit);
+            if (std::none_of(shown_.begin(), shown_.end(),
+                             [box](const Message& m) { return m.text == box->text(); })) {
+                shown_.append(MessageOf(box));
+            }
             QAbstractButton* target = nullptr;
             if (!expected_.isEmpty() && box->text().contains(expected_.front().text)) {
                 const Expected e = expected_.takeFirst();
@@ -186,6 +283,7 @@ class WindowTest : public QObject {
         expected_.clear();
         seen_.clear();
         unexpected_.clear();
+        misfits_.clear();
         beeps_.clear();
         narabio::platform::SimulateClipboardFailureForTesting(false);
         narabio::platform::SimulateClipboardShortageForTesting(false);
@@ -207,6 +305,7 @@ class WindowTest : public QObject {
         QVERIFY2(unexpected_.isEmpty(), qPrintable("unexpected box: " + unexpected_.join(" | ")));
         QVERIFY2(expected_.isEmpty(),
                  qPrintable("box not shown: " + (expected_.isEmpty() ? "" : expected_[0].text)));
+        QVERIFY2(misfits_.isEmpty(), qPrintable("text cut off: " + misfits_.join(" | ")));
     }
 
     void startUpState() {
@@ -1373,6 +1472,111 @@ class WindowTest : public QObject {
         QTest::qWait(20);
         QCOMPARE(form_->commands().ListPt, 1);
         QVERIFY(!memo1()->hasSelection());
+    }
+    // ---- Messages that fit
+
+    // The clipboard held by another program when it is to be emptied: said
+    // so, and the window closes all the same.
+    void largeClipboardHeldAtClosing() {
+        setClipboard(QString(100001, QLatin1Char('y')));
+        narabio::platform::SimulateClipboardFailureForTesting(true);
+        expectBox("クリップボードに大きなデータ", "はい(&Y)");
+        expectBox("クリップボードのデータを消去できませんでした", "OK");
+        QVERIFY(form_->close());
+        QCOMPARE(clipboardText().size(), 100001);
+    }
+
+    // The 101st step finds the history full: the warning, and nothing changes.
+    void fullHistory() {
+        generate("ABCD", 4);
+        for (int i = 1; i <= 100; ++i) click(button("sbDIC"));
+        QCOMPARE(form_->commands().ListPt, 100);
+        beeps_.clear();
+        expectBox("履歴が一杯です", "OK");
+        click(button("sbDIC"));
+        QCOMPARE(beeps_, QList<Beep>{Beep::Exclamation});
+        QCOMPARE(form_->commands().ListPt, 100);
+        QCOMPARE(rireki()->document()->blockCount(), 101);
+    }
+
+    // The width the text of a box is given: the box can hold it, the box
+    // wraps it where it is narrower than the text, and a text of the Parts
+    // keeps one line wherever it fits on one.
+    void labelWidths_data() {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<int>("characterWidth");  // 12 at 96 ppi, 24 at 192
+        for (const int screen : {512, 640, 683, 800, 1024, 1280, 1366, 1920, 2560, 3840}) {
+            for (const int character : {12, 14, 15, 18, 24}) {
+                QTest::addRow("%d px, %d px a character", screen, character) << screen << character;
+            }
+        }
+    }
+    void labelWidths() {
+        QFETCH(int, screenWidth);
+        QFETCH(int, characterWidth);
+        using narabio::messages::BoxWidthLimit;
+        using narabio::messages::LabelRoom;
+        using narabio::messages::LabelWidth;
+        using narabio::messages::WrapWidth;
+        const int beside = 4 * characterWidth + 24;  // icon, margins and spacing
+        for (const int characters : {5, 21, 28, 40, 41, 47, 70, 90, 140}) {
+            const LabelRoom room{screenWidth, beside, characters * characterWidth + 2,
+                                 characterWidth, nullptr};
+            const int width = LabelWidth(room);
+            const QString what = QStringLiteral("%1 characters").arg(characters);
+            QVERIFY2(width + beside <= BoxWidthLimit(screenWidth), qPrintable(what));
+            if (width < room.textWidth) {
+                QVERIFY2(width + beside > WrapWidth(screenWidth), qPrintable(what));
+                QVERIFY2(width >= 8 * characterWidth, qPrintable(what));
+            }
+            if (characters <= 40 && room.textWidth + beside <= BoxWidthLimit(screenWidth)) {
+                QCOMPARE(width, room.textWidth);
+            }
+            if (characters > 40) QVERIFY2(width < room.textWidth, qPrintable(what));
+        }
+    }
+
+    // Every message the program shows, on every screen the platform has (the
+    // window tests are given screens from 1024 to 3840 pixels wide), at the
+    // pixels per inch of the run: the text lies wholly inside the box (see
+    // handleBoxes); short texts keep one line, long ones wrap. Runs last, so
+    // that it has every message the other tests have met.
+    void everyMessageFitsEveryScreen() {
+        using narabio::messages::Buttons;
+        QList<Message> all = shown_;
+        for (const Message& m : MessagesNotAllShownHere()) {
+            if (std::none_of(all.begin(), all.end(),
+                             [&m](const Message& n) { return n.text == m.text; })) {
+                all.append(m);
+            }
+        }
+        const int characterWidth =
+            QFontMetrics(QApplication::font("QMessageBoxLabel")).horizontalAdvance(QChar(0x3042));
+        for (QScreen* screen : QGuiApplication::screens()) {
+            QWidget host;
+            host.setScreen(screen);
+            host.setGeometry(QRect(screen->availableGeometry().center(), QSize(100, 100)));
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            for (const Message& m : all) {
+                const QString button = m.buttons == Buttons::YesNo ? QStringLiteral("いいえ(&N)")
+                                       : m.buttons == Buttons::OkCancel
+                                           ? QStringLiteral("キャンセル")
+                                           : QStringLiteral("OK");
+                expectBox(m.text, button);
+                narabio::messages::Show(&host, m.type, m.text, m.buttons);
+                QVERIFY2(expected_.isEmpty(), qPrintable(m.text));
+                const QString where = screen->name() + QStringLiteral(": ") + m.text;
+                if (kOneLineTexts.contains(m.text)) {
+                    QVERIFY2(seen_.last().lines == 1, qPrintable(where));
+                }
+                const bool long_ =
+                    !m.text.contains(QLatin1Char('\n')) &&
+                    QFontMetrics(QApplication::font("QMessageBoxLabel")).horizontalAdvance(m.text) >
+                        42 * characterWidth;
+                if (long_) QVERIFY2(seen_.last().lines >= 2, qPrintable(where));
+            }
+        }
     }
 };
 
