@@ -91,6 +91,7 @@ std::function<void(QAccessibleEvent*)>& EventHook() {
     return hook;
 }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 void Send(QAccessibleEvent& event) {
     if (EventHook()) {
         EventHook()(&event);
@@ -98,6 +99,7 @@ void Send(QAccessibleEvent& event) {
         QAccessible::updateAccessibility(&event);
     }
 }
+#endif
 
 }  // namespace
 
@@ -134,20 +136,16 @@ void DescribeWindow(QWidget* window) {
 }
 
 void AnnounceLastLine(QWidget* panel, const QString& line) {
-    if (!EventHook() && !QAccessible::isActive()) return;
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(panel);
-    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
-    if (!text) return;
-    // The line and, unless it is the first, the line break before it.
-    const int total = text->characterCount();
-    const int length = static_cast<int>(line.size());
-    const QString inserted = total > length ? QLatin1Char('\n') + line : line;
-    QAccessibleTextInsertEvent insert(panel, total - static_cast<int>(inserted.size()), inserted);
-    Send(insert);
+    // The panel itself tells assistive technologies of the text added to it,
+    // but screen readers read that out only while the panel has the focus.
+    // An announcement is read out wherever the focus is.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Read out even though the panel does not have the focus.
+    if (!EventHook() && !QAccessible::isActive()) return;
     QAccessibleAnnouncementEvent announcement(panel, line);
     Send(announcement);
+#else
+    Q_UNUSED(panel);
+    Q_UNUSED(line);
 #endif
 }
 

@@ -25,7 +25,7 @@ void InstallSpeedButtonInterface();
 void DescribeWindow(QWidget* window);
 
 // Tells assistive technologies that line, the last line of the text panel,
-// has just been added.
+// has just been added: an announcement, where Qt has them (6.8 and later).
 void AnnounceLastLine(QWidget* panel, const QString& line);
 
 // Test hook: the events this file sends go to the hook instead, whether an

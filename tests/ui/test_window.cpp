@@ -1306,33 +1306,35 @@ class WindowTest : public QObject {
         QCOMPARE(memo1()->lineCount(), 3628800);
     }
 
-    // Each new history line is told to assistive technologies as text added
-    // to the history panel.
-    void historyLinesAreAnnounced() {
-        struct Inserted {
-            QObject* object;
-            int position;
-            QString text;
-        };
-        QList<Inserted> inserted;
-        narabio::accessibility::SetEventHookForTesting([&inserted](QAccessibleEvent* e) {
-            if (e->type() != QAccessible::TextInserted) return;
-            const auto* t = static_cast<QAccessibleTextInsertEvent*>(e);
-            inserted.append({e->object(), t->changePosition(), t->textInserted()});
+    // Each new history line reaches assistive technologies: as text of the
+    // history panel, whose additions the panel reports itself, and as an
+    // announcement where Qt has them.
+    void historyLinesReachAssistiveTechnologies() {
+        QStringList announced;
+        narabio::accessibility::SetEventHookForTesting([&announced](QAccessibleEvent* e) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+            if (e->type() == QAccessible::Announcement) {
+                announced << static_cast<QAccessibleAnnouncementEvent*>(e)->message();
+            }
+#else
+            Q_UNUSED(e);
+#endif
         });
         generate("ABCD", 4);
         click(button("sbDIC"));
         narabio::accessibility::SetEventHookForTesting(nullptr);
 
-        QList<Inserted> lines;
-        for (const Inserted& i : inserted) {
-            if (i.object == rireki()) lines.append(i);
-        }
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0].text, QStringLiteral(" 順　　列　      24"));
-        QCOMPARE(lines[0].position, 0);
-        QCOMPARE(lines[1].text, QStringLiteral("\n 辞書順整列      24"));
-        QCOMPARE(rireki()->toPlainText().mid(lines[1].position), lines[1].text);
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(rireki())->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()),
+                 QStringLiteral(" 順　　列　      24\n 辞書順整列      24"));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QCOMPARE(announced, (QStringList{QStringLiteral(" 順　　列　      24"),
+                                         QStringLiteral(" 辞書順整列      24")}));
+#else
+        QVERIFY(announced.isEmpty());
+#endif
     }
 
     // ---- The keyboard
