@@ -1502,8 +1502,8 @@ class WindowTest : public QObject {
     }
 
     // The width the text of a box is given: the box can hold it, the box
-    // wraps it where it is narrower than the text, and a text of the Parts
-    // keeps one line wherever it fits on one.
+    // wraps it where it is narrower than the text, and a text of up to forty
+    // characters keeps one line wherever it fits on one.
     void labelWidths_data() {
         QTest::addColumn<int>("screenWidth");
         QTest::addColumn<int>("characterWidth");  // 12 at 96 ppi, 24 at 192
