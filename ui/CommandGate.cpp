@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "ui/Platform.h"
+#include "ui/SpeedButton.h"
 
 namespace narabio {
 
@@ -62,6 +63,8 @@ bool CommandGate::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() != window_) return false;
+    // A button pressed by an assistive technology or a key, like a click.
+    if (event->type() == SpeedButton::clickRequestType()) return running_;
 
     switch (event->type()) {
         case QEvent::KeyPress:

@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
+#include "ui/KeyboardCommands.h"
 #include "ui/Messages.h"
 #include "ui/Pictures.h"
 #include "ui/Platform.h"
@@ -161,6 +163,8 @@ void TMform::FormCreate() {
     commands_.ResetAll();
 
     Edit1->setFocus(Qt::OtherFocusReason);
+    accessibility::DescribeWindow(this);
+    InstallKeyboardCommands(*this);
 }
 
 void TMform::CentreOnScreen() {
@@ -319,6 +323,7 @@ void TMform::appendHistoryLine(std::u16string_view line) {
     } else {
         rireki->appendPlainText(ToQ(line));
     }
+    accessibility::AnnounceLastLine(rireki, ToQ(line));
 }
 
 std::u16string TMform::historyLine(int index) {
