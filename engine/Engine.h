@@ -7,6 +7,7 @@
 
 #include "engine/Alphabet.h"
 #include "engine/EntryList.h"
+#include "engine/PassPoll.h"
 #include "engine/WindowOps.h"
 
 namespace narabio {
@@ -55,6 +56,11 @@ class Engine {
     void EndWork();
     bool CheckAbort();
 
+    // The passes that follow an entry loop (sorting, hashing, comparing) poll
+    // F1 as well, once every kPassBlock entries. The benchmark turns those
+    // polls off to measure what they cost; nothing else does.
+    void setPassPolls(bool on) { passPolls_ = on; }
+
     // Generation; true when it ran to the end. False when the user interrupted
     // it (the entries made so far stay in PList) or when it was refused before
     // starting (too many entries, too little memory; PList unchanged).
@@ -90,9 +96,15 @@ class Engine {
     // Ends an operation that ran out of memory: idle again, a message, false.
     bool AbandonForMemory();
 
+    // The poll of those passes. It stands for the kPassBlock entries of work
+    // since the previous one, so it uses up that many of the quiet polls:
+    // the latch is read as often per entry of work as in an entry loop.
+    bool CheckAbortInPass();
+
     WindowOps& window_;
     // Polls still known to find the F1 latch clear (see WindowOps::quietPolls).
     std::uint32_t quiet_ = 0;
+    bool passPolls_ = true;
 };
 
 }  // namespace narabio

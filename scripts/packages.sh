@@ -13,9 +13,11 @@ NARABIO_BUILD_PACKAGES=(
     dpkg-dev
 )
 
-# What the tests need on top: a virtual X server and the tools that drive
-# the real window and read its clipboard (libx11-dev: the test's close helper).
+# What the tests need on top: the format check, a virtual X server and the
+# tools that drive the real window and read its clipboard (libx11-dev: the
+# test's close helper).
 NARABIO_TEST_PACKAGES=(
+    clang-format
     xvfb xauth xdotool xclip x11-utils libx11-dev
     # the checkers of the Debian package, its desktop entry and AppStream metadata
     lintian desktop-file-utils appstream appstream-compose

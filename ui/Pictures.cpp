@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "ui/Texts.h"
+
 namespace narabio::pictures {
 
 namespace {
@@ -219,7 +221,7 @@ QPixmap Logo(const Scale& scale) {
     font.setBold(true);
     p.setFont(font);
     p.setPen(QColor(48, 48, 160));
-    p.drawText(c.rect(38, 4, 60, 22), Qt::AlignCenter, QStringLiteral("ナラビオ"));
+    p.drawText(c.rect(38, 4, 60, 22), Qt::AlignCenter, texts::kLogoName);
     // A row of small squares under the name: the counting motif.
     const QColor dots[4] = {kTiles[0].face, kTiles[1].face, kTiles[2].face, kTiles[3].face};
     for (int i = 0; i < 8; ++i) {

@@ -3,7 +3,8 @@
 # and helpers that find its windows, click its controls and read the clipboard.
 #
 # The test sets program (and, when it needs them, closer and artifacts) and
-# sources this file with "set -euo pipefail" in force. Sourcing makes a work
+# sources this file with "set -euo pipefail" in force. E2E_SCREEN and E2E_DPI
+# give the server's screen (default 1280x1024x24) and pixels per inch (96). Sourcing makes a work
 # directory, checks the tools and starts the server, or skips the test (exit 77)
 # when no server can be started. The processes started here end with the test;
 # a function e2e_cleanup, when the test defines one, runs after them.
@@ -98,7 +99,8 @@ start_xvfb() {
         xauth -q add ":$n" . "$(mcookie)"
         # The time limit makes sure the server cannot outlive a killed test.
         timeout -k 5 280 Xvfb ":$n" -auth "$XAUTHORITY" -nolisten tcp -noreset \
-            -screen 0 1280x1024x24 -dpi 96 >"$workdir/xvfb.log" 2>&1 &
+            -screen 0 "${E2E_SCREEN:-1280x1024x24}" -dpi "${E2E_DPI:-96}" \
+            >"$workdir/xvfb.log" 2>&1 &
         xvfb_pid=$!
         local waited
         for ((waited = 0; waited < 100; waited++)); do
@@ -164,10 +166,11 @@ wait_no_window() {
 win_w=0
 win_h=0
 
-# click_at X Y: a left click at window coordinates (client area).
+# click_at X Y [BUTTON]: a click (left unless BUTTON is given) at window
+# coordinates (client area).
 click_at() {
     app_alive || fail "the program has ended unexpectedly"
-    xdotool mousemove --window "$win" "$1" "$2" sleep 0.1 click 1
+    xdotool mousemove --window "$win" "$1" "$2" sleep 0.1 click "${3:-1}"
     sleep 0.2
 }
 
@@ -191,6 +194,7 @@ scale_to_dpi() {
 
 # Centre points of the controls the test uses, in window coordinates.
 # Left column: Panel1 > Panel7 (input area, top 203) and Panel8 (operations, from 203).
+pos_label1() { echo "$(px 40) $(px 22)"; }                # Label1 19,15 42x14 (input area)
 pos_edit1() { echo "$(px 128) $(px 22)"; }                # Edit1 66,8 125x28
 pos_count() {                                              # sbNo[i] in GroupBox1 12,45
     local i=$1 w h
@@ -201,23 +205,42 @@ pos_count() {                                              # sbNo[i] in GroupBox
 pos_sbPM() { echo "$(px 89) $(px 148)"; }                 # GroupBox3 12,116 > 15,19 124x26
 pos_sbPM2() { echo "$(px 89) $(px 174)"; }                # GroupBox3 12,116 > 15,45 124x26
 pos_sbCir() { echo "$(px 89) $(px 260)"; }                # Panel8 > GroupBox2 12,5 > 15,41 124x22
+pos_sbFuk() { echo "$(px 89) $(px 305)"; }                # Panel8 > GroupBox2 12,5 > 15,87 124x21
 pos_sbOne() { echo "$(px 89) $(px 433)"; }                # Panel8 > GroupBox5 12,196 > 15,19 124x30
+# Right area: Panel2 from 206, lowered (1 pixel); the results panel memo1 below
+# its heading (34 high).
+pos_memo1() { echo "$(($(px 206) + 1 + $(px 129))) $((1 + $(px 34) + $(px 50)))"; }
 # Right column: Panel4 is docked right (181 wide) inside the lowered Panel2;
 # Panel6 (108 high) sits above GroupBox4 (88) and Image1 (59) at its bottom.
-pos_copyall() {
+# history_column X Y: a point of Panel4 (design values from its left, and from
+# the top of Panel6), in window coordinates.
+history_column() {
     local sbar left panel4_h panel6_top
     sbar=$(px 25)
     left=$((win_w - 1 - $(px 181)))
     panel4_h=$((win_h - sbar - 2))
     panel6_top=$((1 + panel4_h - $(px 255)))
-    echo "$((left + $(px 89))) $((panel6_top + $(px 78)))" # Panel5 7,64 > SBCopyAll 1,1 163x27
+    echo "$((left + $(px "$1"))) $((panel6_top + $(px "$2")))"
 }
+pos_sbUndo() { history_column 48 35; }                    # Panel6 > PanelUndo 7,7 83x57
+pos_SBinit() { history_column 131 35; }                   # Panel6 > panelInit 90,7 83x57
+pos_copyall() { history_column 89 78; }                   # Panel5 7,64 > SBCopyAll 1,1 163x27
+pos_logo() { history_column 90 226; }                     # Image1 59 high at the bottom
 
+# click CONTROL [ARG]: a left click on a control (pos_CONTROL ARG).
 click() {
     local where
     where=$("pos_$1" "${@:2}")
     # shellcheck disable=SC2086
     click_at $where
+}
+
+# point_at CONTROL [ARG]: moves the pointer over a control.
+point_at() {
+    local where
+    where=$("pos_$1" "${@:2}")
+    # shellcheck disable=SC2086
+    xdotool mousemove --window "$win" $where
 }
 
 # read_clipboard FILE: the clipboard's text, empty when it holds none.

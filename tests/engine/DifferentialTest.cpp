@@ -1,6 +1,8 @@
 // The engine against the plain reference: the same calls on the window, the
 // same results and the same lists, over odd source texts, random source texts
-// and counts, random sequences of operations and random F1 presses.
+// and counts, random sequences of operations and random F1 presses. The
+// lists are kept short enough that the later passes of the engine's
+// operations make no polls of their own.
 
 #include <algorithm>
 #include <random>
@@ -57,6 +59,16 @@ struct Twin {
 
     ::testing::AssertionResult compare(bool a, bool b, const EntryList& el,
                                        const reference::List& rl, const char* what) {
+        // The passes after an entry loop poll F1 once per block of kPassBlock
+        // entries, in addition to the one poll per entry that the reference
+        // makes. The lists here stay within one block, so every call of the
+        // two logs must match; the polls of the later passes have tests of
+        // their own.
+        if (rl.size() > kPassBlock || el.size() > kPassBlock) {
+            return ::testing::AssertionFailure()
+                   << what << ": a list of " << rl.size() << " entries is too long to compare "
+                   << "call by call";
+        }
         if (a != b) {
             return ::testing::AssertionFailure()
                    << what << ": engine returned " << a << ", reference " << b;
