@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <functional>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "engine/Generation.h"
+#include "engine/Parallel.h"
 #include "engine/Sorting.h"
 
 namespace narabio {
@@ -181,6 +182,12 @@ bool Engine::CheckAbort() {
     return ok;
 }
 
+bool Engine::SkipQuietPolls(std::uint64_t polls) {
+    if (quiet_ < polls) return false;
+    quiet_ -= static_cast<std::uint32_t>(polls);
+    return true;
+}
+
 std::u16string Engine::MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded) {
     const std::uint64_t avail = window_.availableMemory();
     // Some room is left for the rest of the program and the system.
@@ -206,59 +213,6 @@ bool Engine::AbandonForMemory() {
 
 // ---------------------------------------------------------------------------
 // Generation
-
-namespace {
-
-struct Generator {
-    Engine& engine;
-    WindowOps& window;
-    bool withRepetition;
-    int useno;
-    std::array<int, 10> rankOfPos{};  // rank of each code unit of letter
-    EntryWord* out;                   // room for every entry
-    std::size_t count = 0;
-    bool interrupted = false;
-
-    // rest holds positions into letter, in their order.
-    void Permute(int depth, EntryWord prefix, const int* rest, int restLen) {
-        if (interrupted) return;
-        if (engine.CheckAbort()) interrupted = true;
-        if (depth == 0) {
-            out[count++] = prefix;
-            return;
-        }
-        const int pos = useno - depth;
-        if (depth == 1) {
-            // The leaves of this node, each with its own poll.
-            for (int i = 0; i < restLen; ++i) {
-                if (!interrupted) {
-                    if (engine.CheckAbort()) interrupted = true;
-                    out[count++] =
-                        WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]);
-                }
-                if (depth == useno) window.setProgressPosition(i + 1);
-            }
-            return;
-        }
-        std::array<int, 10> next{};
-        for (int i = 0; i < restLen; ++i) {
-            const EntryWord p =
-                WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]);
-            if (withRepetition) {
-                Permute(depth - 1, p, rest, restLen);
-            } else {
-                int m = 0;
-                for (int j = 0; j < restLen; ++j) {
-                    if (j != i) next[static_cast<std::size_t>(m++)] = rest[j];
-                }
-                Permute(depth - 1, p, next.data(), m);
-            }
-            if (depth == useno) window.setProgressPosition(i + 1);
-        }
-    }
-};
-
-}  // namespace
 
 bool Engine::MakePermutations(bool withRepetition) {
     BeginWork(kWordProcess);
@@ -287,11 +241,11 @@ bool Engine::MakePermutations(bool withRepetition) {
     std::u16string units = letter;
     if (have > 0) units += std::u16string(PList.alphabet().units());
     auto alphabet = std::make_shared<const Alphabet>(units);
-    Generator gen{*this, window_, withRepetition, k, {}, nullptr};
+    std::array<int, 10> ranks{};
     for (int i = 0; i < n; ++i) {
-        gen.rankOfPos[static_cast<std::size_t>(i)] =
-            alphabet->rankOf(letter[static_cast<std::size_t>(i)]);
+        ranks[static_cast<std::size_t>(i)] = alphabet->rankOf(letter[static_cast<std::size_t>(i)]);
     }
+    bool interrupted = false;
 
     try {
         WordVector& words = PList.editWords();
@@ -303,20 +257,32 @@ bool Engine::MakePermutations(bool withRepetition) {
         // Sized first and filled afterwards: the buffer is not cleared in between.
         const std::size_t start = words.size();
         words.resize(start + count);
-        gen.out = words.data() + start;
         window_.setProgressMax(n);
-        std::array<int, 10> rest{};
-        for (int i = 0; i < n; ++i) rest[static_cast<std::size_t>(i)] = i;
+        std::size_t made = 0;
         // The count buttons give 1 to 10; nothing is made for anything else.
-        if (k >= 1 && k <= 10) gen.Permute(k, 0, rest.data(), n);
-        words.resize(start + gen.count);
+        if (k >= 1 && k <= 10) {
+            const PermutationTree tree(ranks.data(), n, k, withRepetition);
+            if (parallel::UseFor(count)) {
+                // Entries are made all over the list at once: an interrupted
+                // run leaves the list as it was.
+                interrupted = !GenerateParallel(tree, words.data() + start);
+                made = interrupted ? 0 : static_cast<std::size_t>(count);
+            } else {
+                made = Generate(tree, words.data() + start, interrupted);
+            }
+        }
+        if (start + made == 0) {
+            PList.clear();
+        } else {
+            words.resize(start + made);
+        }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
     }
 
     EndWork();
     window_.setProgressPosition(0);
-    return !gen.interrupted;
+    return !interrupted;
 }
 
 // ---------------------------------------------------------------------------
@@ -325,6 +291,16 @@ bool Engine::MakePermutations(bool withRepetition) {
 template <typename Work>
 bool Engine::RunInPlace(EntryList& list, Work&& work) {
     const std::size_t n = list.size();
+    if (parallel::UseFor(n)) {
+        return RunInPlaceParallel(list, [&](const EntryWord* in, EntryWord* out, std::size_t m) {
+            bool changed = false;
+            for (std::size_t i = 0; i < m; ++i) {
+                out[i] = work(in[i]);
+                changed |= out[i] != in[i];
+            }
+            return changed;
+        });
+    }
     if (RefusedForMemory(n, n * kEntryBytes)) return false;
     BeginWork(kWordProcess);
     // The backup copy: the list itself is only replaced when every entry is done.
@@ -357,6 +333,22 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
 template <typename Test>
 bool Engine::RunFilter(EntryList& list, Test&& test) {
     const std::size_t n = list.size();
+    if (parallel::UseFor(n)) {
+        return RunFilterParallel(list,
+                                 [&](const EntryWord* in, std::size_t m, std::uint64_t* passed) {
+                                     std::size_t count = 0;
+                                     for (std::size_t i = 0; i < m; i += 64) {
+                                         const std::size_t end = std::min<std::size_t>(m, i + 64);
+                                         std::uint64_t bits = 0;
+                                         for (std::size_t j = i; j < end; ++j) {
+                                             if (test(in[j])) bits |= std::uint64_t{1} << (j - i);
+                                         }
+                                         passed[i / 64] = bits;
+                                         count += static_cast<std::size_t>(std::popcount(bits));
+                                     }
+                                     return count;
+                                 });
+    }
     if (RefusedForMemory(n, n * kEntryBytes)) return false;
     BeginWork(kWordExtract);
     bool interrupted = false;
@@ -458,8 +450,16 @@ bool Engine::MakeCombination(EntryList& list) {
             if (counted & SymbolBit(r))
                 ++byDigit[static_cast<std::size_t>(digitOfRank[static_cast<std::size_t>(r)])];
         }
-        const int m = std::min(n, 10);
-        std::sort(byDigit.begin(), byDigit.begin() + m, std::greater<int>());
+        const int m = std::clamp(n, 0, 10);
+        // Most frequent first: an insertion sort of at most ten counts.
+        for (int i = 1; i < m; ++i) {
+            const int v = byDigit[static_cast<std::size_t>(i)];
+            int j = i;
+            for (; j > 0 && byDigit[static_cast<std::size_t>(j - 1)] < v; --j) {
+                byDigit[static_cast<std::size_t>(j)] = byDigit[static_cast<std::size_t>(j - 1)];
+            }
+            byDigit[static_cast<std::size_t>(j)] = v;
+        }
         for (int d = 0; d < m; ++d) {
             for (int c = byDigit[static_cast<std::size_t>(d)]; c > 0 && len < kMaxEntryLength;
                  --c) {
@@ -625,6 +625,7 @@ bool Engine::FilterApart(EntryList& list) {
 
 bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     const std::size_t n = list.size();
+    if (parallel::UseFor(n)) return SortOrSingleParallel(list, sortMode);
     // Sorting needs the working copy and a second buffer; single-ising the
     // working copy, the keys spread over buckets with their positions, and one
     // flag per entry.

@@ -125,6 +125,7 @@ class FakeWindow : public WindowOps {
     bool defaultAnswer = true;               // when answers is used up
     bool latched = false;                    // F1 went down and has not been read yet
     std::function<void()> onSourceWritten;   // the edit's change handling
+    std::function<void()> onAsk;             // runs while the question is open
     bool recordLog = true;                   // false: keep the state and counters only
     // Reads known to find the latch clear after a clear read (quietPolls). The
     // fake keeps to that promise: presses scripted with pressBeforePoll count
@@ -208,6 +209,7 @@ class FakeWindow : public WindowOps {
     void beep() override { add(Ev::Beep); }
     bool askWarning(std::u16string_view text) override {
         questions.emplace_back(text);
+        if (onAsk) onAsk();
         bool ok = defaultAnswer;
         if (!answers.empty()) {
             ok = answers.front();

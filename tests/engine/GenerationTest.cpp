@@ -121,6 +121,9 @@ TEST(Generation, OnePollPerNodeOfThePrefixTree) {
         {u"", 4, true, 1},
         {u"AB", 3, false, 1 + 2 + 2},
     };
+    // The tree walked on one thread, however large the list.
+    ParallelSettings oneThread;
+    oneThread.workers(1);
     for (const Case& c : cases) {
         FakeWindow fw;
         fw.recordLog = false;

@@ -4,6 +4,7 @@
 // them on the engine or on the reference, and lists built from strings.
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "FakeWindow.h"
 #include "ReferenceEngine.h"
 #include "engine/Engine.h"
+#include "engine/Parallel.h"
 
 namespace narabio::testing {
 
@@ -130,6 +132,36 @@ void SetState(E& e, std::u16string_view letter, int useno, bool masked = false) 
     e.useno = useno;
     e.InFukumen = masked;
 }
+
+// How the engine spreads large lists over threads, for the life of one object;
+// the settings that were in force come back afterwards.
+class ParallelSettings {
+  public:
+    ParallelSettings()
+        : workers_(parallel::Workers()),
+          threshold_(parallel::Threshold()),
+          taskSize_(parallel::TaskSize()),
+          interval_(parallel::PollInterval()) {}
+    ~ParallelSettings() {
+        parallel::SetWorkers(workers_);
+        parallel::SetThreshold(threshold_);
+        parallel::SetTaskSize(taskSize_);
+        parallel::SetPollInterval(interval_);
+    }
+    ParallelSettings(const ParallelSettings&) = delete;
+    ParallelSettings& operator=(const ParallelSettings&) = delete;
+
+    void workers(int n) { parallel::SetWorkers(n); }
+    void threshold(std::size_t entries) { parallel::SetThreshold(entries); }
+    void taskSize(std::size_t entries) { parallel::SetTaskSize(entries); }
+    void pollInterval(std::chrono::milliseconds interval) { parallel::SetPollInterval(interval); }
+
+  private:
+    int workers_;
+    std::size_t threshold_;
+    std::size_t taskSize_;
+    std::chrono::milliseconds interval_;
+};
 
 inline std::string Show(const Strings& v) {
     std::string s = "[";
