@@ -1,10 +1,16 @@
-// Timing and memory figures of the engine's operations on large lists, and the
-// same operations on a plain std::vector<std::u16string> port on sizes the
-// port can finish. Prints tables; asserts nothing.
+// Timing and memory figures of the engine's operations on large lists.
 //
-//   narabio_bench          default run (about a minute)
-//   narabio_bench --big    also generates 10^9 entries (needs about 8 GB)
+// The targets are printed as ratios to limits of this machine measured in the
+// same run: filling fresh memory (just allocated, never touched) of the
+// result's size on one core and on all cores, and a warm read-and-write pass
+// over a list on all cores. Absolute times vary from run to run on a shared
+// machine; every time here is the best of a few runs.
+//
+//   narabio_bench          targets on 10^8 entries and scaling (a few minutes)
+//   narabio_bench --big    also generates 10^9 entries (needs about 17 GB free)
+//   narabio_bench --port   also compares with a plain string-list port on small lists
 
+#include <omp.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,11 +20,14 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ReferenceEngine.h"
 #include "engine/Engine.h"
+#include "engine/Parallel.h"
 
 namespace {
 
@@ -88,8 +97,6 @@ double PeakMB() {
     return kib / 1024.0;
 }
 
-double RssMB() { return StatusKiB("VmRSS:") / 1024.0; }
-
 struct Figure {
     double seconds = -1;  // < 0: not run
     double peakMB = -1;
@@ -104,6 +111,389 @@ Figure Measure(const std::function<std::size_t()>& work) {
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     f.peakMB = PeakMB();
     return f;
+}
+
+double Seconds(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+int gRepeat = 3;
+
+// The best of gRepeat runs of work, each after its own untimed setup.
+Figure Best(const std::function<void()>& setup, const std::function<std::size_t()>& work,
+            int repeat = gRepeat) {
+    Figure best;
+    for (int r = 0; r < repeat; ++r) {
+        setup();
+        const Figure f = Measure(work);
+        if (best.seconds < 0 || f.seconds < best.seconds) best = f;
+    }
+    return best;
+}
+
+// ---- the machine's limits ----
+
+volatile EntryWord gSink;
+
+// Fills `words` words of freshly allocated memory on `threads` threads.
+double FreshFill(std::size_t words, int threads) {
+    const auto t0 = Clock::now();
+    EntryWord* p = new EntryWord[words];
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (std::size_t i = 0; i < words; ++i) p[i] = i;
+    const double t = Seconds(t0);
+    gSink = p[words / 2];
+    delete[] p;
+    return t;
+}
+
+// Rewrites every word of a buffer that is already in memory, on `threads` threads.
+double WarmPass(std::vector<EntryWord>& buffer, int threads, bool read) {
+    EntryWord* p = buffer.data();
+    const std::size_t n = buffer.size();
+    const auto t0 = Clock::now();
+    if (read) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+        for (std::size_t i = 0; i < n; ++i) p[i] = p[i] * 3 + 1;
+    } else {
+#pragma omp parallel for num_threads(threads) schedule(static)
+        for (std::size_t i = 0; i < n; ++i) p[i] = i;
+    }
+    const double t = Seconds(t0);
+    gSink = p[n / 2];
+    return t;
+}
+
+class Limits {
+  public:
+    explicit Limits(int threads) : threads_(threads) {}
+    int threads() const { return threads_; }
+
+    // Best of a few fills of fresh memory of that many bytes.
+    double freshAll(std::uint64_t bytes) { return fresh(bytes, threads_, freshAll_); }
+    double freshOne(std::uint64_t bytes) { return fresh(bytes, 1, freshOne_); }
+    // A write pass on one core, and a read-and-write pass on all cores, over
+    // memory already in use.
+    double warmWriteOne(std::uint64_t bytes) { return warm(bytes, 1, false); }
+    double warmAll(std::uint64_t bytes) { return warm(bytes, threads_, true); }
+
+  private:
+    double fresh(std::uint64_t bytes, int threads, std::map<std::uint64_t, double>& cache) {
+        if (bytes == 0) return 0;
+        auto it = cache.find(bytes);
+        if (it != cache.end()) return it->second;
+        double best = 1e30;
+        for (int r = 0; r < gRepeat; ++r) best = std::min(best, FreshFill(bytes / 8, threads));
+        cache[bytes] = best;
+        return best;
+    }
+    double warm(std::uint64_t bytes, int threads, bool read) {
+        std::vector<EntryWord> buffer(bytes / 8, 1);
+        double best = 1e30;
+        for (int r = 0; r < gRepeat + 2; ++r)
+            best = std::min(best, WarmPass(buffer, threads, read));
+        return best;
+    }
+    int threads_;
+    std::map<std::uint64_t, double> freshAll_;
+    std::map<std::uint64_t, double> freshOne_;
+};
+
+std::string Count(std::size_t n) {
+    const std::u16string g = GroupedNumber(n);
+    return std::string(g.begin(), g.end());
+}
+
+std::string MBText(std::uint64_t bytes) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f MB", bytes / 1e6);
+    return buf;
+}
+
+// ---- the targets ----
+
+struct Row {
+    std::string work;
+    Figure figure;
+    std::string reference;
+    double referenceSeconds;
+    double target;  // the ratio to stay under
+    std::string note;
+};
+
+void PrintRows(const std::vector<Row>& rows) {
+    std::printf("%-44s | %9s %8s | %-34s %9s | %7s %7s\n", "work", "seconds", "peak MB",
+                "reference", "seconds", "ratio", "target");
+    std::printf("%s\n", std::string(133, '-').c_str());
+    for (const Row& r : rows) {
+        char ratio[32] = "-";
+        const char* verdict = "";
+        if (r.referenceSeconds > 0) {
+            const double x = r.figure.seconds / r.referenceSeconds;
+            std::snprintf(ratio, sizeof ratio, "%.2f", x);
+            verdict = x <= r.target ? "ok" : "OVER";
+        }
+        std::printf("%-44s | %9.4f %8.0f | %-34s %9.4f | %7s %4s%-3.0f %s%s%s\n", r.work.c_str(),
+                    r.figure.seconds, r.figure.peakMB, r.reference.c_str(), r.referenceSeconds,
+                    ratio, "<= ", r.target, verdict, r.note.empty() ? "" : "  ", r.note.c_str());
+    }
+}
+
+enum class Step {
+    Combination,
+    Circular,
+    Necklace,
+    Mask,
+    AllLetters,
+    NoMatch,
+    Adjacent,
+    Apart,
+    SortAscending,
+    SortDescending,
+    SortShuffled,
+    SinglePlain,
+    SingleCircular,
+};
+
+struct StepInfo {
+    Step step;
+    const char* name;
+    bool sortLike;  // sort or single-ising (target 10 instead of 4)
+};
+
+// clang-format off
+const StepInfo kSteps[] = {
+    {Step::Combination, "combination", false},
+    {Step::Circular, "circular", false},
+    {Step::Necklace, "necklace", false},
+    {Step::Mask, "masking", false},
+    {Step::AllLetters, "filter all letters", false},
+    {Step::NoMatch, "filter no match (letter ABCDEFGH)", false},
+    {Step::Adjacent, "filter adjacent", false},
+    {Step::Apart, "filter apart", false},
+    {Step::SortAscending, "sort (ascending input)", true},
+    {Step::SortDescending, "sort (descending input)", true},
+    {Step::SortShuffled, "sort (shuffled input)", true},
+    {Step::SinglePlain, "single-ising (plain list)", true},
+    {Step::SingleCircular, "single-ising (circular list)", true},
+};
+// clang-format on
+
+// The lists on 10^8 entries that the steps start from.
+struct Lists {
+    EntryList plain;  // the generation, in ascending order
+    EntryList descending;
+    EntryList shuffled;
+    EntryList circular;
+};
+
+EntryList Reordered(const EntryList& list, bool shuffle) {
+    std::vector<EntryWord> w(list.words().begin(), list.words().end());
+    if (shuffle) {
+        std::mt19937_64 rng(12345);
+        std::shuffle(w.begin(), w.end(), rng);
+    } else {
+        std::reverse(w.begin(), w.end());
+    }
+    return EntryList(list.alphabetPtr(), w);
+}
+
+// Runs one step on a fresh copy of its input (a copy shares storage until the
+// step puts its result in place); returns the entries of the result.
+std::size_t RunStep(Engine& e, const Lists& lists, Step step, EntryList& input) {
+    switch (step) {
+        case Step::Combination:
+            e.MakeCombination(input);
+            break;
+        case Step::Circular:
+            e.MakeCircular(input);
+            break;
+        case Step::Necklace:
+            e.MakeNecklace(input);
+            break;
+        case Step::Mask:
+            e.MaskLetters(input);
+            break;
+        case Step::AllLetters:
+            e.FilterAllLetters(input);
+            break;
+        case Step::NoMatch: {
+            // The filter compares with letter position by position, so the
+            // source string must have as many letters as the entries.
+            const std::u16string letter = e.letter;
+            const int letterno = e.letterno;
+            e.letter = u"ABCDEFGH";
+            e.letterno = 8;
+            e.FilterNoMatch(input);
+            e.letter = letter;
+            e.letterno = letterno;
+            break;
+        }
+        case Step::Adjacent:
+            e.FilterAdjacent(input);
+            break;
+        case Step::Apart:
+            e.FilterApart(input);
+            break;
+        case Step::SortAscending:
+        case Step::SortDescending:
+        case Step::SortShuffled:
+            e.SortOrSingle(input, true);
+            break;
+        case Step::SinglePlain:
+        case Step::SingleCircular:
+            e.SortOrSingle(input, false);
+            break;
+    }
+    (void)lists;
+    return input.size();
+}
+
+const EntryList& InputOf(const Lists& lists, Step step) {
+    switch (step) {
+        case Step::SortDescending:
+            return lists.descending;
+        case Step::SortShuffled:
+            return lists.shuffled;
+        case Step::SingleCircular:
+            return lists.circular;
+        default:
+            return lists.plain;
+    }
+}
+
+Figure TimeStep(Engine& e, const Lists& lists, Step step, int repeat = gRepeat) {
+    EntryList input;
+    return Best([&] { input = InputOf(lists, step); },
+                [&] {
+                    const std::size_t n = RunStep(e, lists, step, input);
+                    return n;
+                },
+                repeat);
+}
+
+Figure TimeGeneration(const std::u16string& letter, int count, bool rep, int repeat = gRepeat) {
+    NullWindow w(letter, count);
+    Engine e(w);
+    return Best([&] { e.PList.clear(); },
+                [&] {
+                    e.MakePermutations(rep);
+                    return e.PList.size();
+                },
+                repeat);
+}
+
+void Targets(Limits& limits, bool big) {
+    const int all = limits.threads();
+    std::vector<Row> rows;
+
+    // One core, 3,628,800 entries.
+    parallel::SetWorkers(1);
+    const Figure small = TimeGeneration(u"ABCDEFGHIJ", 10, false, gRepeat + 2);
+    parallel::SetWorkers(all);
+    const std::uint64_t smallBytes = small.entries * sizeof(EntryWord);
+    rows.push_back({"generation of 3,628,800 (one core)", small,
+                    "1-core warm write of " + MBText(smallBytes), limits.warmWriteOne(smallBytes),
+                    4, ""});
+
+    // Every step on 10^8 entries.
+    NullWindow w(u"ABCDEFGHIJ", 8);
+    Engine e(w);
+    e.MakePermutations(true);
+    Lists lists;
+    lists.plain = e.PList;
+    lists.descending = Reordered(lists.plain, false);
+    lists.shuffled = Reordered(lists.plain, true);
+    lists.circular = lists.plain;
+    e.MakeCircular(lists.circular);
+    const std::uint64_t listBytes = lists.plain.size() * sizeof(EntryWord);
+
+    const Figure gen = TimeGeneration(u"ABCDEFGHIJ", 8, true);
+    rows.push_back({"generation of 10^8", gen, "all-core fresh fill of " + MBText(listBytes),
+                    limits.freshAll(listBytes), 2, "(not a target)"});
+    for (const StepInfo& s : kSteps) {
+        const Figure f = TimeStep(e, lists, s.step);
+        const std::uint64_t resultBytes = f.entries * sizeof(EntryWord);
+        std::string note;
+        if (resultBytes < listBytes) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.2f x the fill of the list",
+                          f.seconds / limits.freshAll(listBytes));
+            note = buf;
+        }
+        rows.push_back({std::string(s.name) + " on 10^8", f,
+                        "all-core fresh fill of " + MBText(resultBytes),
+                        limits.freshAll(resultBytes), s.sortLike ? 10.0 : 4.0, note});
+    }
+    lists = {};
+    e.PList.clear();
+
+    if (big) {
+        const Figure g = TimeGeneration(u"ABCDEFGHIJ", 9, true, 2);
+        const std::uint64_t bytes = g.entries * sizeof(EntryWord);
+        char note[64];
+        std::snprintf(note, sizeof note, "peak %.0f MB (<= 8,500)", g.peakMB);
+        rows.push_back({"generation of 10^9", g, "all-core fresh fill of " + MBText(bytes),
+                        limits.freshAll(bytes), 2, note});
+    }
+
+    std::printf(
+        "\nTargets: each time against a limit of this machine measured in this run"
+        " (%d cores; best of %d)\n",
+        all, gRepeat);
+    PrintRows(rows);
+}
+
+void Scaling(int all) {
+    std::vector<int> cores = {1, 2, 4, 8, all};
+    cores.erase(std::remove_if(cores.begin(), cores.end(), [all](int c) { return c > all; }),
+                cores.end());
+    std::sort(cores.begin(), cores.end());
+    cores.erase(std::unique(cores.begin(), cores.end()), cores.end());
+
+    NullWindow w(u"ABCDEFGHIJ", 8);
+    Engine e(w);
+    e.MakePermutations(true);
+    Lists lists;
+    lists.plain = e.PList;
+    lists.circular = lists.plain;
+    e.MakeCircular(lists.circular);
+
+    struct Line {
+        const char* name;
+        std::vector<double> seconds;
+    };
+    std::vector<Line> lines = {{"generation of 10^8", {}},
+                               {"necklace on 10^8", {}},
+                               {"single-ising (circular list) on 10^8", {}}};
+    for (int c : cores) {
+        parallel::SetWorkers(c);
+        lines[0].seconds.push_back(TimeGeneration(u"ABCDEFGHIJ", 8, true, 2).seconds);
+        lines[1].seconds.push_back(TimeStep(e, lists, Step::Necklace, 2).seconds);
+        lines[2].seconds.push_back(TimeStep(e, lists, Step::SingleCircular, 2).seconds);
+    }
+    parallel::SetWorkers(all);
+
+    std::printf("\nScaling: seconds on 1 to %d cores (speed-up against one core)\n", all);
+    std::printf("%-38s", "work");
+    for (int c : cores) std::printf(" | %5d cores     ", c);
+    std::printf("\n%s\n", std::string(38 + 19 * cores.size(), '-').c_str());
+    for (const Line& l : lines) {
+        std::printf("%-38s", l.name);
+        for (std::size_t i = 0; i < cores.size(); ++i) {
+            std::printf(" | %7.3f (%4.1fx)", l.seconds[i], l.seconds[0] / l.seconds[i]);
+        }
+        std::printf("\n");
+    }
+}
+
+void PrintLimits(Limits& limits) {
+    const std::uint64_t list = std::uint64_t{100000000} * sizeof(EntryWord);
+    std::printf("\nLimits of this machine (seconds, best of %d)\n", gRepeat);
+    std::printf("  fresh fill of %s: one core %.4f, all %d cores %.4f\n", MBText(list).c_str(),
+                limits.freshOne(list), limits.threads(), limits.freshAll(list));
+    std::printf("  warm read-and-write pass over %s on all cores: %.4f\n", MBText(list).c_str(),
+                limits.warmAll(list));
 }
 
 // ---- the operations, by name, on both implementations ----
@@ -299,13 +689,6 @@ std::vector<Figure> RunPort(const Config& c, std::size_t maxDescending) {
     return figs;
 }
 
-std::string Seconds(const Figure& f) {
-    if (f.seconds < 0) return "-";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", f.seconds);
-    return buf;
-}
-
 std::string Millis(const Figure& f) {
     if (f.seconds < 0) return "-";
     char buf[32];
@@ -327,31 +710,6 @@ std::string Ratio(const Figure& engine, const Figure& port) {
     return buf;
 }
 
-std::string Count(std::size_t n) {
-    const std::u16string g = GroupedNumber(n);
-    return std::string(g.begin(), g.end());
-}
-
-void BigTable(const Config& a, const Config& b) {
-    const double before = RssMB();
-    const auto fa = RunEngine(a);
-    const auto fb = RunEngine(b);
-    std::printf("\nEngine on large lists (seconds; peak resident MB during the phase%s)\n",
-                gPeakResettable ? "" : ", process peak: the system keeps no per-phase peak");
-    std::printf("%-30s | %28s | %28s\n", "", a.label, b.label);
-    std::printf("%-30s | %9s %8s %9s | %9s %8s %9s\n", "operation", "seconds", "peak MB", "result",
-                "seconds", "peak MB", "result");
-    std::printf("%s\n", std::string(92, '-').c_str());
-    for (std::size_t i = 0; i < std::size(kOps); ++i) {
-        std::printf("%-30s | %9s %8s %9s | %9s %8s %9s\n", Name(kOps[i]), Seconds(fa[i]).c_str(),
-                    MB(fa[i]).c_str(), fa[i].seconds < 0 ? "-" : Count(fa[i].entries).c_str(),
-                    Seconds(fb[i]).c_str(), MB(fb[i]).c_str(),
-                    fb[i].seconds < 0 ? "-" : Count(fb[i].entries).c_str());
-    }
-    std::printf("bytes per entry in the list: %zu (resident before the runs: %.0f MB)\n",
-                sizeof(EntryWord), before);
-}
-
 void CompareTable(const Config& c, std::size_t maxDescending) {
     const auto fe = RunEngine(c);
     const auto fp = RunPort(c, maxDescending);
@@ -369,34 +727,30 @@ void CompareTable(const Config& c, std::size_t maxDescending) {
 
 int main(int argc, char** argv) {
     bool big = false;
+    bool port = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--big") == 0) {
             big = true;
+        } else if (std::strcmp(argv[i], "--port") == 0) {
+            port = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--big]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--big] [--port]\n", argv[0]);
             return 2;
         }
     }
     const auto t0 = Clock::now();
-    std::printf("narabio engine benchmark (entry word %zu bytes)\n", sizeof(EntryWord));
-
-    BigTable({"10 letters, count 10 (3,628,800)", u"ABCDEFGHIJ", 10, false},
-             {"10 letters, count 8, rep (10^8)", u"ABCDEFGHIJ", 8, true});
-
-    CompareTable({"8 letters, count 8 (40,320)", u"ABCDEFGH", 8, false}, 1000000);
-    CompareTable({"9 letters, count 9 (362,880)", u"ABCDEFGHI", 9, false}, 100000);
-
-    if (big) {
-        std::printf("\nGeneration of 10^9 entries (10 letters, count 9, with repetition)\n");
-        NullWindow w(u"ABCDEFGHIJ", 9);
-        Engine e(w);
-        const Figure f = Measure([&] {
-            e.MakePermutations(true);
-            return e.PList.size();
-        });
-        std::printf("  entries %s, %.2f s, peak %.0f MB (targets: under 15 s and 8.5 GB)\n",
-                    Count(f.entries).c_str(), f.seconds, f.peakMB);
+    const int all = parallel::Workers();
+    std::printf(
+        "narabio engine benchmark (entry word %zu bytes, %d cores, parallel from %s entries)\n",
+        sizeof(EntryWord), all, Count(parallel::Threshold()).c_str());
+    Limits limits(all);
+    PrintLimits(limits);
+    Targets(limits, big);
+    Scaling(all);
+    if (port) {
+        CompareTable({"8 letters, count 8 (40,320)", u"ABCDEFGH", 8, false}, 1000000);
+        CompareTable({"9 letters, count 9 (362,880)", u"ABCDEFGHI", 9, false}, 100000);
     }
-    std::printf("\ntotal %.1f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
+    std::printf("\ntotal %.1f s\n", Seconds(t0));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/EntryKernels.h"
 #include "engine/Generation.h"
 #include "engine/Parallel.h"
 #include "engine/Sorting.h"
@@ -52,39 +53,12 @@ EntryWord Pack(const int* ranks, int len) {
     return w;
 }
 
-// The first len symbols of w (len >= 1) rotated left by one.
-inline EntryWord RotateLeft(EntryWord w, int len) {
-    const int shift = 64 - kSymbolBits * len;
-    const EntryWord first = w >> (64 - kSymbolBits);
-    return (w << kSymbolBits) | (first << shift);
-}
-
-// w with one more symbol at the end (dropped when the entry is already full).
-inline EntryWord AppendSymbol(EntryWord w, int rank) {
-    const int len = EntryLength(w);
-    if (len >= kMaxEntryLength) return w;
-    return WithSymbol(w, len, rank);
-}
-
 // Keeps only the first len symbols.
 inline EntryWord Truncate(EntryWord w, int len) {
     if (len <= 0) return 0;
     if (len >= kMaxEntryLength) return w;
     const EntryWord mask = ~EntryWord{0} << (64 - kSymbolBits * len);
     return w & mask;
-}
-
-constexpr EntryWord kTopSymbol = EntryWord{0x1F} << (64 - kSymbolBits);
-
-// The first len symbols in reverse order: each symbol taken from the top of w
-// is pushed in from the top of the result, so the first ends up last.
-EntryWord Reverse(EntryWord w, int len) {
-    EntryWord r = 0;
-    for (int pos = 0; pos < len; ++pos) {
-        r = (r >> kSymbolBits) | (w & kTopSymbol);
-        w <<= kSymbolBits;
-    }
-    return r;
 }
 
 inline std::uint32_t SymbolBit(int rank) { return std::uint32_t{1} << rank; }
@@ -401,10 +375,15 @@ bool Engine::MakeCombination(EntryList& list) {
         }
     }
     counted &= ~std::uint32_t{1};  // rank 0 is never a code unit
+    // The counted ranks usually lie within 16 ranks of each other: then one
+    // word of 4-bit counters holds them all.
+    const int base = counted == 0 ? 0 : std::countr_zero(counted);
+    const int width = counted == 0 ? 0 : std::bit_width(counted) - base;
 
     return RunInPlace(list, [&](EntryWord w) -> EntryWord {
         int ranks[kMaxEntryLength];
         int len = 0;
+        if (!masked && width <= 16) return kernels::SortedUnits(w, counted, base, width);
         if (!masked) {
             // The counted code units of the entry, in ascending order: a
             // counting sort with one 4-bit counter per rank.
@@ -475,15 +454,7 @@ bool Engine::MakeCircular(EntryList& list) {
     const int turns = useno - 1;
     return RunInPlace(list, [&](EntryWord w) -> EntryWord {
         const int len = EntryLength(w);
-        EntryWord best = w;
-        if (len > 0) {
-            EntryWord current = w;
-            for (int t = 0; t < turns; ++t) {
-                current = RotateLeft(current, len);
-                if (best > current) best = current;
-            }
-        }
-        return AppendSymbol(best, dash);
+        return kernels::WithLast(kernels::LeastOfTurns(w, len, turns), len, dash);
     });
 }
 
@@ -491,21 +462,11 @@ bool Engine::MakeNecklace(EntryList& list) {
     const int dash = list.alphabet().rankOf(u'-');
     const int k = useno;
     return RunInPlace(list, [&](EntryWord w) -> EntryWord {
-        EntryWord current = Truncate(w, k);
+        // Every rotation of the entry and of its mirror image: the first k - 1
+        // turns of the entry and k of its mirror image reach all of them.
+        const EntryWord current = Truncate(w, k);
         const int len = EntryLength(current);
-        EntryWord best = current;
-        if (len > 0) {
-            for (int t = 0; t < k - 1; ++t) {
-                current = RotateLeft(current, len);
-                if (best > current) best = current;
-            }
-            EntryWord mirror = Reverse(best, len);
-            for (int t = 0; t < k; ++t) {
-                mirror = RotateLeft(mirror, len);
-                if (best > mirror) best = mirror;
-            }
-        }
-        return AppendSymbol(best, dash);
+        return kernels::WithLast(kernels::LeastTurn(current, len), len, dash);
     });
 }
 
@@ -514,26 +475,7 @@ bool Engine::MaskLetters(EntryList& list) {
     std::array<int, 10> digitRank{};
     for (int d = 0; d < 10; ++d)
         digitRank[static_cast<std::size_t>(d)] = a.rankOf(kDigits[static_cast<std::size_t>(d)]);
-    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
-        // The digit given to each rank, as digit + 1 in 4 bits (0: not seen yet).
-        std::uint64_t digitOf[2] = {0, 0};
-        std::uint64_t seen = 0;
-        EntryWord out = 0;
-        int shift = 64 - kSymbolBits;
-        for (EntryWord rest = w; rest != 0; rest <<= kSymbolBits, shift -= kSymbolBits) {
-            const int r = static_cast<int>(rest >> (64 - kSymbolBits));
-            std::uint64_t& half = digitOf[r >> 4];
-            const int at = 4 * (r & 15);
-            std::uint64_t d = (half >> at) & 15;
-            // An entry holds at most ten different code units.
-            if (d == 0) {
-                d = seen < 10 ? ++seen : 10;
-                half |= d << at;
-            }
-            out |= static_cast<EntryWord>(digitRank[static_cast<std::size_t>(d - 1)]) << shift;
-        }
-        return out;
-    });
+    return RunInPlace(list, [&](EntryWord w) { return kernels::Masked(w, digitRank); });
 }
 
 // ---------------------------------------------------------------------------
@@ -559,14 +501,7 @@ bool Engine::FilterAllLetters(EntryList& list) {
         }
     }
     return RunFilter(list, [&](EntryWord w) {
-        if (impossible) return false;
-        std::uint32_t present = 0;
-        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
-            const int r = EntrySymbol(w, pos);
-            if (r == 0) break;
-            present |= SymbolBit(r);
-        }
-        return (present & required) == required;
+        return !impossible && (kernels::Present(w) & required) == required;
     });
 }
 
@@ -575,49 +510,22 @@ bool Engine::FilterNoMatch(EntryList& list) {
     // string. Anything else is refused, and the list is kept as it is.
     if (letterno != useno) return false;
     const Alphabet& a = list.alphabet();
-    std::array<int, 10> letterRank{};
+    // The ranks of letter in one word, like an entry (0 for a code unit outside the alphabet).
+    EntryWord letters = 0;
     const int n = std::min(letterno, 10);
     for (int i = 0; i < n; ++i)
-        letterRank[static_cast<std::size_t>(i)] = a.rankOf(letter[static_cast<std::size_t>(i)]);
-    return RunFilter(list, [&](EntryWord w) {
-        for (int i = 0; i < n; ++i) {
-            const int r = EntrySymbol(w, i);
-            if (r != 0 && r == letterRank[static_cast<std::size_t>(i)]) return false;
-        }
-        return true;
-    });
+        letters = WithSymbol(letters, i, a.rankOf(letter[static_cast<std::size_t>(i)]));
+    return RunFilter(list, [&](EntryWord w) { return kernels::MatchesNowhere(w, letters, n); });
 }
 
 bool Engine::FilterAdjacent(EntryList& list) {
-    return RunFilter(list, [](EntryWord w) {
-        // Every code unit's occurrences form one run: once a run has ended,
-        // its code unit must not come back.
-        std::uint32_t closed = 0;
-        int prev = 0;
-        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
-            const int r = EntrySymbol(w, pos);
-            if (r == 0) break;
-            if (r != prev) {
-                if (closed & SymbolBit(r)) return false;
-                if (prev != 0) closed |= SymbolBit(prev);
-                prev = r;
-            }
-        }
-        return true;
-    });
+    // Every code unit's occurrences form one run: an entry has as many runs as
+    // different code units.
+    return RunFilter(list, [](EntryWord w) { return kernels::SameTogether(w); });
 }
 
 bool Engine::FilterApart(EntryList& list) {
-    return RunFilter(list, [](EntryWord w) {
-        int prev = 0;
-        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
-            const int r = EntrySymbol(w, pos);
-            if (r == 0) break;
-            if (r == prev) return false;
-            prev = r;
-        }
-        return true;
-    });
+    return RunFilter(list, [](EntryWord w) { return kernels::NoSameNeighbours(w); });
 }
 
 // ---------------------------------------------------------------------------

@@ -56,29 +56,33 @@ PermutationTree::PermutationTree(const int* ranks, int n, int k, bool withRepeti
         if (sets * entriesBelow(depth) <= kMaxTableWords) tableDepth_ = depth;
     }
     upper_ = k_ - tableDepth_;
-    if (rep_) {
-        table_.reserve(static_cast<std::size_t>(blockEntries()));
-        fillTable(upper_, 0, allPositions());
-        return;
-    }
-    const int free = n_ - upper_;
-    blockAt_.assign(std::size_t{1} << n_, 0);
-    table_.reserve(static_cast<std::size_t>(Binomial(n_, free) * blockEntries()));
-    for (std::uint32_t set = 0; set <= allPositions(); ++set) {
-        if (std::popcount(set) != free) continue;
-        blockAt_[set] = static_cast<std::uint32_t>(table_.size());
-        fillTable(upper_, 0, set);
+    for (int depth = 0; depth <= tableDepth_; ++depth) {
+        const auto d = static_cast<std::size_t>(depth);
+        const int level = k_ - depth;
+        if (rep_) {
+            fillTable(tables_[d], level, 0, allPositions());
+            continue;
+        }
+        const int free = n_ - level;
+        tableAt_[d].assign(std::size_t{1} << n_, 0);
+        tables_[d].reserve(static_cast<std::size_t>(Binomial(n_, free) * entriesBelow(depth)));
+        for (std::uint32_t set = 0; set <= allPositions(); ++set) {
+            if (std::popcount(set) != free) continue;
+            tableAt_[d][set] = static_cast<std::uint32_t>(tables_[d].size());
+            fillTable(tables_[d], level, 0, set);
+        }
     }
 }
 
-void PermutationTree::fillTable(int level, EntryWord w, std::uint32_t rest) {
+void PermutationTree::fillTable(std::vector<EntryWord>& table, int level, EntryWord w,
+                                std::uint32_t rest) {
     if (level == k_) {
-        table_.push_back(w);
+        table.push_back(w);
         return;
     }
     for (std::uint32_t m = rest; m != 0; m &= m - 1) {
         const int p = std::countr_zero(m);
-        fillTable(level + 1, WithSymbol(w, level, rankAt(p)), rep_ ? rest : rest & ~Bit(p));
+        fillTable(table, level + 1, WithSymbol(w, level, rankAt(p)), rep_ ? rest : rest & ~Bit(p));
     }
 }
 
@@ -123,11 +127,6 @@ bool PermutationTree::nextPath(Path& path) const {
     return false;
 }
 
-const EntryWord* PermutationTree::blockWords(const Path& path) const {
-    if (rep_) return table_.data();
-    return table_.data() + blockAt_[path.rest[static_cast<std::size_t>(upper_)]];
-}
-
 void PermutationTree::write(std::uint64_t first, std::uint64_t count, EntryWord* out) const {
     if (count == 0) return;
     const std::uint64_t block = blockEntries();
@@ -135,7 +134,8 @@ void PermutationTree::write(std::uint64_t first, std::uint64_t count, EntryWord*
     Path path;
     startPath(first / block, path);
     while (true) {
-        const EntryWord* words = blockWords(path) + skip;
+        const EntryWord* words =
+            lowest(tableDepth_, path.rest[static_cast<std::size_t>(upper_)]) + skip;
         const EntryWord prefix = path.prefix[static_cast<std::size_t>(upper_)];
         const std::uint64_t m = std::min(block - skip, count);
         for (std::uint64_t j = 0; j < m; ++j) out[j] = prefix | words[j];
@@ -144,6 +144,24 @@ void PermutationTree::write(std::uint64_t first, std::uint64_t count, EntryWord*
         if (count == 0) return;
         skip = 0;
         nextPath(path);
+    }
+}
+
+void PermutationTree::writeBelow(int depth, EntryWord prefix, std::uint32_t rest,
+                                 EntryWord* out) const {
+    if (depth <= tableDepth_) {
+        const EntryWord* words = lowest(depth, rest);
+        const std::uint64_t m = entriesBelow(depth);
+        for (std::uint64_t j = 0; j < m; ++j) out[j] = prefix | words[j];
+        return;
+    }
+    const int level = k_ - depth;
+    const std::uint64_t step = entriesBelow(depth - 1);
+    for (std::uint32_t m = rest; m != 0; m &= m - 1) {
+        const int p = std::countr_zero(m);
+        writeBelow(depth - 1, WithSymbol(prefix, level, rankAt(p)), rep_ ? rest : rest & ~Bit(p),
+                   out);
+        out += step;
     }
 }
 
@@ -164,9 +182,8 @@ std::size_t Engine::Generate(const PermutationTree& tree, EntryWord* out, bool& 
             if (interrupted) return;
             const int k = tree.levels();
             if (depth < k && engine.SkipQuietPolls(tree.nodesBelow(depth))) {
-                const std::uint64_t m = tree.entriesBelow(depth);
-                tree.write(count, m, out + count);
-                count += static_cast<std::size_t>(m);
+                tree.writeBelow(depth, prefix, rest, out + count);
+                count += static_cast<std::size_t>(tree.entriesBelow(depth));
                 return;
             }
             if (engine.CheckAbort()) interrupted = true;

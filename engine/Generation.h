@@ -43,6 +43,9 @@ class PermutationTree {
 
     // Writes entries first .. first + count - 1 of the list (in list order) to out.
     void write(std::uint64_t first, std::uint64_t count, EntryWord* out) const;
+    // Writes the entries below one node: depth levels above the leaves, its
+    // entry so far and the positions of letter still free there.
+    void writeBelow(int depth, EntryWord prefix, std::uint32_t rest, EntryWord* out) const;
 
   private:
     // Choices made on the levels above the table, for one block of entries.
@@ -54,8 +57,12 @@ class PermutationTree {
     void startPath(std::uint64_t block, Path& path) const;
     bool nextPath(Path& path) const;
     void setFrom(int level, Path& path) const;
-    const EntryWord* blockWords(const Path& path) const;
-    void fillTable(int level, EntryWord w, std::uint32_t rest);
+    // The lowest `depth` levels below a node with those free positions.
+    const EntryWord* lowest(int depth, std::uint32_t rest) const {
+        const auto d = static_cast<std::size_t>(depth);
+        return tables_[d].data() + (rep_ ? 0 : tableAt_[d][rest]);
+    }
+    void fillTable(std::vector<EntryWord>& table, int level, EntryWord w, std::uint32_t rest);
 
     int n_;
     int k_;
@@ -63,12 +70,13 @@ class PermutationTree {
     std::array<int, 10> ranks_{};
     std::array<std::uint64_t, 11> entriesBelow_{};
     std::array<std::uint64_t, 11> nodesBelow_{};
-    int tableDepth_ = 0;  // levels written from the table
+    int tableDepth_ = 0;  // levels written from a table at most
     int upper_ = 0;       // levels above them
-    // The lowest tableDepth_ levels of every block; without repetition one
-    // block per set of free positions, found through blockAt_.
-    std::vector<EntryWord> table_;
-    std::vector<std::uint32_t> blockAt_;
+    // For each depth up to tableDepth_, the entries below a node of that depth
+    // (its own code units left out); without repetition one block for each set
+    // of free positions, found through tableAt_.
+    std::array<std::vector<EntryWord>, 11> tables_;
+    std::array<std::vector<std::uint32_t>, 11> tableAt_;
 };
 
 }  // namespace narabio

@@ -1,21 +1,21 @@
 // Dictionary sort and single-ising on the workers.
 //
 // Sort: one pass finds out whether the list is already in ascending or
-// descending order and in which bits its entries differ; otherwise a least
-// significant digit radix sort over those bits, each digit in two passes
-// (every task counts its digits, then puts its entries in place).
+// descending order and in which bits its entries differ. Otherwise one pass
+// spreads the entries over buckets by their highest differing bits, and each
+// bucket, small enough for the cache, is sorted by one worker on its own
+// (a bucket that came out too large is sorted by all workers together).
 //
 // Single-ising: a list in ascending order keeps each entry that differs from
-// the one before. Otherwise the entries are spread over buckets by a hash,
-// with their positions and in list order within each bucket; each bucket,
-// small enough for the cache, marks the first occurrence of each of its
-// entries; the marked entries are then collected in list order.
+// the one before. Otherwise the entries are spread over buckets by a hash, in
+// list order within each bucket; each bucket, small enough for the cache,
+// marks the first occurrence of each of its entries; a last pass over the
+// list, in the order of the spreading, collects the marked entries.
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -28,14 +28,15 @@ namespace narabio {
 namespace {
 
 constexpr std::uint64_t kEntryBytes = sizeof(EntryWord);
-constexpr int kDigitBits = 8;
-constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
 
 // Entries use the top 60 bits of a word, so a word with its lowest bit set is
-// never an entry: it marks a free slot of a hash table.
-constexpr EntryWord kFree = 1;
+// never an entry: it marks a free slot of a hash table, or a marked entry.
+constexpr EntryWord kMark = 1;
 
 inline std::uint64_t Mix(EntryWord w) { return w * 0x9E3779B97F4A7C15ULL; }
+
+// Entries between two checkpoints, and of a task of the simple passes.
+std::size_t Step() { return parallel::TaskSize(); }
 
 // Consecutive entries in tasks of `size` (the last one shorter).
 struct Split {
@@ -46,11 +47,9 @@ struct Split {
     std::size_t count(std::size_t t) const { return std::min(size, n - t * size); }
 };
 
-// Entries between two checkpoints, and of a task of the simple passes.
-std::size_t Step() { return parallel::TaskSize(); }
-
-// Tasks for the counting and moving passes: large, so that each task's share
-// of every bucket is long, but a few per worker so that the work stays even.
+// Tasks for the passes that spread entries over buckets: large, so that each
+// task's share of every bucket is long, but a few per worker so that the work
+// stays even. A multiple of Step().
 Split LargeSplit(std::size_t n, int workers) {
     const std::size_t wanted = static_cast<std::size_t>(workers) * 4;
     std::size_t size = (n + wanted - 1) / wanted;
@@ -71,6 +70,53 @@ bool Steps(parallel::Worker& w, std::size_t first, std::size_t count, F&& f) {
     }
     return true;
 }
+
+// Touches every page of a buffer just allocated, each worker a long stretch of
+// its own. Threads that write fresh memory at many places at once, as the
+// spreading over buckets does, wait on each other for its pages; touched in
+// stretches first, the pages come quickly.
+template <typename T>
+void Touch(parallel::Run& run, T* data, std::size_t count) {
+    constexpr std::size_t kPage = 4096 / sizeof(T);
+    const Split split = LargeSplit(count, run.slots());
+    run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker&) {
+        for (std::size_t i = split.first(t); i < split.first(t) + split.count(t); i += kPage) {
+            data[i] = T{};
+        }
+    });
+}
+
+// Counts per bucket of each task, and where each task's entries of a bucket go.
+class Buckets {
+  public:
+    Buckets(std::size_t tasks, std::size_t buckets)
+        : tasks_(tasks), buckets_(buckets), at_(tasks * buckets, 0), start_(buckets + 1, 0) {}
+    // Lists hold fewer than 2^31 entries, so 32 bits hold any place.
+    std::uint32_t* counts(std::size_t task) { return at_.data() + task * buckets_; }
+    // Turns the counts into the first place of each task's share, bucket by
+    // bucket and task by task, so that every bucket keeps list order.
+    void place() {
+        std::size_t sum = 0;
+        for (std::size_t b = 0; b < buckets_; ++b) {
+            start_[b] = sum;
+            for (std::size_t t = 0; t < tasks_; ++t) {
+                const std::size_t c = at_[t * buckets_ + b];
+                at_[t * buckets_ + b] = static_cast<std::uint32_t>(sum);
+                sum += c;
+            }
+        }
+        start_[buckets_] = sum;
+    }
+    std::size_t begin(std::size_t bucket) const { return start_[bucket]; }
+    std::size_t size(std::size_t bucket) const { return start_[bucket + 1] - start_[bucket]; }
+    std::size_t count() const { return buckets_; }
+
+  private:
+    std::size_t tasks_;
+    std::size_t buckets_;
+    std::vector<std::uint32_t> at_;
+    std::vector<std::size_t> start_;
+};
 
 // What one pass over the list tells.
 struct Shape {
@@ -109,8 +155,11 @@ Shape Survey(parallel::Run& run, const EntryWord* in, std::size_t n) {
     return all;
 }
 
+constexpr int kDigitBits = 8;
+constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+
 // The low bit of each digit: windows of kDigitBits bits from the lowest bit in
-// which entries differ, each next one from the next such bit above it.
+// which the entries differ, each next one from the next such bit above it.
 std::vector<int> PlanDigits(EntryWord varying) {
     std::vector<int> shifts;
     while (varying != 0) {
@@ -122,45 +171,106 @@ std::vector<int> PlanDigits(EntryWord varying) {
     return shifts;
 }
 
-// One radix pass: from[0..n) into to[0..n), stably by the digit at shift.
-void RadixPass(parallel::Run& run, const EntryWord* from, EntryWord* to, std::size_t n, int shift) {
-    const Split split = LargeSplit(n, run.slots());
-    const std::size_t tasks = split.tasks();
-    std::vector<std::array<std::size_t, kDigits>> at(tasks);
-    auto digit = [shift](EntryWord w) {
-        return static_cast<std::size_t>((w >> shift) & (kDigits - 1));
-    };
-    if (!run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
-            std::array<std::size_t, kDigits> count{};
-            if (Steps(w, split.first(t), split.count(t),
-                      [&](std::size_t i) { ++count[digit(from[i])]; }))
-                at[t] = count;
-        })) {
+// Sorts data[0..m) on one thread, in the bits of `bits` (the others are equal
+// for all these entries), with scratch room for m entries.
+void SortBucket(EntryWord* data, EntryWord* scratch, std::size_t m, EntryWord bits) {
+    if (m < 2) return;
+    if (m <= 64) {
+        std::sort(data, data + m);
         return;
     }
-    // Bucket by bucket, task by task: where each task's entries of a digit go.
-    std::size_t sum = 0;
-    for (std::size_t d = 0; d < kDigits; ++d) {
-        for (std::size_t t = 0; t < tasks; ++t) {
-            const std::size_t c = at[t][d];
-            at[t][d] = sum;
-            sum += c;
+    EntryWord ones = 0;
+    EntryWord zeros = ~EntryWord{0};
+    for (std::size_t i = 0; i < m; ++i) {
+        ones |= data[i];
+        zeros &= data[i];
+    }
+    const std::vector<int> digits = PlanDigits((ones ^ zeros) & bits);
+    if (digits.empty()) return;
+    std::vector<std::array<std::uint32_t, kDigits>> count(digits.size());
+    for (auto& c : count) c.fill(0);
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t d = 0; d < digits.size(); ++d) {
+            ++count[d][(data[i] >> digits[d]) & (kDigits - 1)];
         }
     }
-    run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
-        std::array<std::size_t, kDigits>& next = at[t];
+    EntryWord* from = data;
+    EntryWord* to = scratch;
+    for (std::size_t d = 0; d < digits.size(); ++d) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count[d]) {
+            const std::uint32_t v = c;
+            c = sum;
+            sum += v;
+        }
+        const int shift = digits[d];
+        for (std::size_t i = 0; i < m; ++i)
+            to[count[d][(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != data) std::copy(from, from + m, data);
+}
+
+// One pass by the digit at shift, from[0..n) into to[0..n), keeping order
+// within a digit. Returns where each digit's entries begin (and n at the end).
+std::vector<std::size_t> RadixPass(parallel::Run& run, const EntryWord* from, EntryWord* to,
+                                   std::size_t n, int shift, int bits) {
+    const Split split = LargeSplit(n, run.slots());
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    Buckets buckets(split.tasks(), mask + 1);
+    auto digit = [shift, mask](EntryWord w) { return static_cast<std::size_t>(w >> shift) & mask; };
+    if (!run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+            std::uint32_t* count = buckets.counts(t);
+            Steps(w, split.first(t), split.count(t),
+                  [&](std::size_t i) { ++count[digit(from[i])]; });
+        })) {
+        return {};
+    }
+    buckets.place();
+    std::vector<std::size_t> starts(mask + 2);
+    for (std::size_t d = 0; d <= mask; ++d) starts[d] = buckets.begin(d);
+    starts[mask + 1] = n;
+    run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+        std::uint32_t* next = buckets.counts(t);
         Steps(w, split.first(t), split.count(t),
               [&](std::size_t i) { to[next[digit(from[i])]++] = from[i]; });
     });
+    return starts;
+}
+
+// Buckets up to this size are sorted by one worker in the cache (2 MB by default).
+std::size_t BucketLimit() { return 16 * Step(); }
+
+// How many of the highest differing bits (from high down) choose the bucket:
+// the fewest from 11 up to 16 with which no bucket of an even sample of the
+// list comes out larger than half the limit. Entries made of a few letters use
+// few of the values that their bits could take, so the count depends on them.
+int TopBits(const EntryWord* in, std::size_t n, int high, int low) {
+    const int span = high - low + 1;
+    const std::size_t samples = std::min<std::size_t>(n, 16384);
+    std::vector<EntryWord> sample(samples);
+    for (std::size_t i = 0; i < samples; ++i) sample[i] = in[i * (n / samples)];
+    std::sort(sample.begin(), sample.end());
+    const int most = std::min(16, span);
+    for (int bits = std::min(11, span); bits < most; ++bits) {
+        const int shift = high + 1 - bits;
+        std::size_t longest = 0;
+        for (std::size_t i = 0, j = 0; i < samples; i = j) {
+            while (j < samples && (sample[j] >> shift) == (sample[i] >> shift)) ++j;
+            longest = std::max(longest, j - i);
+        }
+        if (longest * (n / samples) <= BucketLimit() / 2) return bits;
+    }
+    return most;
 }
 
 // Sorts in[0..n) into result; false when the list is already in order.
 bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result) {
     const Shape shape = Survey(run, in, n);
     if (run.stopped() || shape.ascending) return false;
+    result.resize(n);
     if (shape.descending) {
         run.setTotal(2 * std::uint64_t{n});
-        result.resize(n);
         const Split split{n, Step()};
         run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
             const std::size_t first = split.first(t);
@@ -170,21 +280,72 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
         });
         return true;
     }
-    const std::vector<int> digits = PlanDigits(shape.ones ^ shape.zeros);
-    run.setTotal(std::uint64_t{n} * (1 + 2 * digits.size()));
-    result.resize(n);
-    // The passes alternate between the result and a second buffer, starting so
-    // that the last one ends in the result; the list itself is only read.
-    WordVector other;
-    if (digits.size() > 1) other.resize(n);
-    EntryWord* buffers[2] = {result.data(), other.data()};
-    const EntryWord* from = in;
-    int target = digits.size() % 2 == 1 ? 0 : 1;
-    for (int shift : digits) {
-        RadixPass(run, from, buffers[target], n, shift);
+    // The highest bits in which entries differ choose the bucket.
+    const EntryWord varying = shape.ones ^ shape.zeros;
+    const int high = 63 - std::countl_zero(varying);
+    const int low = std::countr_zero(varying);
+    const int topBits = TopBits(in, n, high, low);
+    const int shift = high + 1 - topBits;
+    run.setTotal(std::uint64_t{n} * 4);
+    Touch(run, result.data(), n);
+    const std::vector<std::size_t> start = RadixPass(run, in, result.data(), n, shift, topBits);
+    if (run.stopped()) return true;
+
+    // Each bucket is sorted by one worker, the largest first, in room of its
+    // own; a bucket too large for that (far more than an even share) is
+    // sorted by all workers together, digit by digit.
+    const std::size_t buckets = start.size() - 1;
+    const std::size_t share =
+        std::max(BucketLimit(), n / (2 * static_cast<std::size_t>(run.slots())));
+    auto sizeOf = [&](std::size_t b) { return start[b + 1] - start[b]; };
+    std::vector<std::size_t> alone;
+    std::vector<std::size_t> together;
+    std::uint64_t togetherEntries = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        if (sizeOf(b) < 2) continue;
+        if (sizeOf(b) <= share) {
+            alone.push_back(b);
+        } else {
+            together.push_back(b);
+            togetherEntries += sizeOf(b);
+        }
+    }
+    std::sort(alone.begin(), alone.end(),
+              [&](std::size_t a, std::size_t b) { return sizeOf(a) > sizeOf(b); });
+    // Two passes for each digit below the top ones in the buckets sorted together.
+    run.setTotal(std::uint64_t{n} * 4 +
+                 togetherEntries * 2 *
+                     static_cast<std::uint64_t>((shift + kDigitBits - 1) / kDigitBits));
+    const EntryWord below = shift == 0 ? 0 : (EntryWord{1} << shift) - 1;
+    std::vector<WordVector> room(static_cast<std::size_t>(run.slots()));
+    run.forEach(alone.size(), [&](std::size_t i, parallel::Worker& w) {
+        const std::size_t b = alone[i];
+        const std::size_t m = sizeOf(b);
+        WordVector& mine = room[static_cast<std::size_t>(w.index())];
+        if (mine.size() < m) mine.resize(m);
+        SortBucket(result.data() + start[b], mine.data(), m, below);
+        w.checkpoint(m);
+    });
+    room = {};
+    for (std::size_t b : together) {
         if (run.stopped()) break;
-        from = buffers[target];
-        target ^= 1;
+        EntryWord* data = result.data() + start[b];
+        const std::size_t m = sizeOf(b);
+        EntryWord ones = 0;
+        EntryWord zeros = ~EntryWord{0};
+        for (std::size_t i = 0; i < m; ++i) {
+            ones |= data[i];
+            zeros &= data[i];
+        }
+        const std::vector<int> digits = PlanDigits((ones ^ zeros) & below);
+        WordVector other(digits.empty() ? 0 : m);
+        EntryWord* buffers[2] = {data, other.data()};
+        int from = 0;
+        for (int d : digits) {
+            RadixPass(run, buffers[from], buffers[from ^ 1], m, d, kDigitBits);
+            from ^= 1;
+        }
+        if (from != 0) std::copy(other.begin(), other.end(), data);
     }
     return true;
 }
@@ -198,7 +359,7 @@ class BucketSet {
 
     // Empties the set and makes room for about `expected` entries.
     void clear(std::size_t expected) {
-        for (std::uint32_t s : used_) slots_[s] = kFree;
+        for (std::uint32_t s : used_) slots_[s] = kMark;
         used_.clear();
         const int bits = std::clamp(static_cast<int>(std::bit_width(expected)) + 1, 10, 24);
         if (bits > bits_) rebuild(bits);
@@ -207,7 +368,7 @@ class BucketSet {
     bool insert(EntryWord key) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = home(key);
-        while (slots_[i] != kFree) {
+        while (slots_[i] != kMark) {
             if (slots_[i] == key) return false;
             i = (i + 1) & mask;
         }
@@ -226,12 +387,12 @@ class BucketSet {
         keys.reserve(used_.size());
         for (std::uint32_t s : used_) keys.push_back(slots_[s]);
         bits_ = bits;
-        slots_.assign(std::size_t{1} << bits, kFree);
+        slots_.assign(std::size_t{1} << bits, kMark);
         used_.clear();
         const std::size_t mask = slots_.size() - 1;
         for (EntryWord key : keys) {
             std::size_t i = home(key);
-            while (slots_[i] != kFree) i = (i + 1) & mask;
+            while (slots_[i] != kMark) i = (i + 1) & mask;
             slots_[i] = key;
             used_.push_back(static_cast<std::uint32_t>(i));
         }
@@ -243,104 +404,114 @@ class BucketSet {
     int shiftOut_;
 };
 
-// Bytes the workers of single-ising take for their sets, at most.
+// Bytes a worker of single-ising takes for its set, at most.
 constexpr std::uint64_t kSetBytes = (std::uint64_t{1} << 20) * (kEntryBytes + 4);
+
+// The entries whose bit is set in `keep`, in list order, into result. counts[c]:
+// how many are set among the entries of step c.
+void Collect(parallel::Run& run, const EntryWord* in, std::size_t n, const std::uint64_t* keep,
+             std::vector<std::size_t>& counts, WordVector& result) {
+    const Split split{n, Step()};
+    std::size_t sum = 0;
+    for (std::size_t& c : counts) {
+        const std::size_t v = c;
+        c = sum;
+        sum += v;
+    }
+    result.resize(sum);
+    run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+        EntryWord* to = result.data() + counts[t];
+        const std::size_t first = split.first(t);
+        for (std::size_t i = 0; i < split.count(t); i += 64) {
+            for (std::uint64_t b = keep[(first + i) / 64]; b != 0; b &= b - 1) {
+                *to++ = in[first + i + static_cast<std::size_t>(std::countr_zero(b))];
+            }
+        }
+        w.checkpoint(split.count(t));
+    });
+}
 
 // Single-ising of a list in ascending order: each entry that differs from the one before.
 bool KeepChangesParallel(parallel::Run& run, const EntryWord* in, std::size_t n,
                          WordVector& result) {
     const Split split{n, Step()};
-    const std::size_t tasks = split.tasks();
-    std::vector<std::size_t> at(tasks + 1, 0);
-    auto kept = [in](std::size_t i) { return i == 0 || in[i] != in[i - 1]; };
-    run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
+    std::vector<std::size_t> counts(split.tasks(), 0);
+    std::unique_ptr<std::uint64_t[]> keep(new std::uint64_t[(n + 63) / 64]);
+    run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+        const std::size_t first = split.first(t);
         std::size_t c = 0;
-        for (std::size_t i = split.first(t); i < split.first(t) + split.count(t); ++i) c += kept(i);
-        at[t + 1] = c;
+        for (std::size_t i = 0; i < split.count(t); i += 64) {
+            std::uint64_t bits = 0;
+            for (std::size_t j = first + i; j < std::min(n, first + i + 64); ++j) {
+                if (j == 0 || in[j] != in[j - 1]) bits |= std::uint64_t{1} << (j - first - i);
+            }
+            keep[(first + i) / 64] = bits;
+            c += static_cast<std::size_t>(std::popcount(bits));
+        }
+        counts[t] = c;
         w.checkpoint(split.count(t));
     });
     if (run.stopped()) return false;
-    for (std::size_t t = 0; t < tasks; ++t) at[t + 1] += at[t];
-    if (at[tasks] == n) return false;
-    result.resize(at[tasks]);
-    run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
-        EntryWord* to = result.data() + at[t];
-        for (std::size_t i = split.first(t); i < split.first(t) + split.count(t); ++i) {
-            if (kept(i)) *to++ = in[i];
-        }
-        w.checkpoint(split.count(t));
-    });
+    std::size_t kept = 0;
+    for (std::size_t c : counts) kept += c;
+    if (kept == n) return false;
+    Collect(run, in, n, keep.get(), counts, result);
     return true;
 }
 
 bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result) {
-    const Shape shape = Survey(run, in, n);
-    if (run.stopped()) return false;
-    if (shape.ascending) {
+    // About two steps of entries a bucket (32,768 by default).
+    const int bucketBits = std::clamp(static_cast<int>(std::bit_width(n / (2 * Step()))), 1, 11);
+    auto bucketOf = [bucketBits](EntryWord w) {
+        return static_cast<std::size_t>(Mix(w) >> (64 - bucketBits));
+    };
+    const Split split = LargeSplit(n, run.slots());
+    Buckets buckets(split.tasks(), std::size_t{1} << bucketBits);
+
+    // Counting per bucket, and finding out on the way whether the list is in order.
+    std::vector<std::uint8_t> ordered(split.tasks(), 1);
+    if (!run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+            std::uint32_t* count = buckets.counts(t);
+            const std::size_t first = split.first(t);
+            const std::size_t end = first + split.count(t);
+            bool up = first == 0 || in[first - 1] <= in[first];
+            Steps(w, first, split.count(t), [&](std::size_t i) {
+                ++count[bucketOf(in[i])];
+                if (i + 1 < end) up &= in[i] <= in[i + 1];
+            });
+            ordered[t] = up;
+        })) {
+        return false;
+    }
+    if (std::all_of(ordered.begin(), ordered.end(), [](std::uint8_t o) { return o != 0; })) {
         run.setTotal(3 * std::uint64_t{n});
         return KeepChangesParallel(run, in, n, result);
     }
-    run.setTotal(6 * std::uint64_t{n});
+    run.setTotal(5 * std::uint64_t{n});
+    buckets.place();
+    // Where each task's entries start in each bucket, kept for the last pass.
+    Buckets placed = buckets;
 
-    // About 16,384 entries a bucket.
-    const int bucketBits = std::clamp(static_cast<int>(std::bit_width(n)) - 14, 1, 12);
-    const std::size_t buckets = std::size_t{1} << bucketBits;
-    auto bucketOf = [bucketBits](std::uint64_t mixed) {
-        return static_cast<std::size_t>(mixed >> (64 - bucketBits));
-    };
-
-    // Counting and spreading.
-    const Split split = LargeSplit(n, run.slots());
-    const std::size_t tasks = split.tasks();
-    std::vector<std::uint32_t> at(tasks * buckets, 0);
-    if (!run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
-            std::uint32_t* count = at.data() + t * buckets;
+    WordVector keys(n);
+    Touch(run, keys.data(), n);
+    if (!run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+            std::uint32_t* next = buckets.counts(t);
             Steps(w, split.first(t), split.count(t),
-                  [&](std::size_t i) { ++count[bucketOf(Mix(in[i]))]; });
+                  [&](std::size_t i) { keys[next[bucketOf(in[i])]++] = in[i]; });
         })) {
         return false;
     }
-    std::vector<std::size_t> start(buckets + 1, 0);
-    {
-        std::size_t sum = 0;
-        for (std::size_t b = 0; b < buckets; ++b) {
-            start[b] = sum;
-            for (std::size_t t = 0; t < tasks; ++t) {
-                const std::uint32_t c = at[t * buckets + b];
-                at[t * buckets + b] = static_cast<std::uint32_t>(sum);
-                sum += c;
-            }
-        }
-        start[buckets] = sum;
-    }
-    std::unique_ptr<EntryWord[]> keys(new EntryWord[n]);
-    std::unique_ptr<std::uint32_t[]> pos(new std::uint32_t[n]);
-    std::unique_ptr<std::uint8_t[]> keep(new std::uint8_t[n]);
-    if (!run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
-            std::uint32_t* next = at.data() + t * buckets;
-            std::memset(keep.get() + split.first(t), 0, split.count(t));
-            Steps(w, split.first(t), split.count(t), [&](std::size_t i) {
-                const std::uint32_t to = next[bucketOf(Mix(in[i]))]++;
-                keys[to] = in[i];
-                pos[to] = static_cast<std::uint32_t>(i);
-            });
-        })) {
-        return false;
-    }
-    at = {};
 
-    // First occurrences, bucket by bucket.
+    // First occurrences, bucket by bucket: marked in their lowest bit.
     std::vector<BucketSet> sets(static_cast<std::size_t>(run.slots()), BucketSet(bucketBits));
     std::atomic<std::size_t> distinct{0};
-    if (!run.forEach(buckets, [&](std::size_t b, parallel::Worker& w) {
-            const std::size_t first = start[b];
-            const std::size_t size = start[b + 1] - first;
+    if (!run.forEach(placed.count(), [&](std::size_t b, parallel::Worker& w) {
             BucketSet& set = sets[static_cast<std::size_t>(w.index())];
-            set.clear(std::min<std::size_t>(size, 4096));
+            set.clear(std::min<std::size_t>(placed.size(b), 4096));
             std::size_t found = 0;
-            if (Steps(w, first, size, [&](std::size_t i) {
+            if (Steps(w, placed.begin(b), placed.size(b), [&](std::size_t i) {
                     if (set.insert(keys[i])) {
-                        keep[pos[i]] = 1;
+                        keys[i] |= kMark;
                         ++found;
                     }
                 })) {
@@ -350,31 +521,37 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
         return false;
     }
     sets = {};
-    keys.reset();
-    pos.reset();
     if (distinct.load() == n) return false;
 
-    // The marked entries in list order.
-    const Split steps{n, Step()};
-    std::vector<std::size_t> to(steps.tasks() + 1, 0);
-    if (!run.forEach(steps.tasks(), [&](std::size_t t, parallel::Worker& w) {
+    // The marks back in list order: each task reads its entries' places in the
+    // buckets in the order in which it put them there.
+    const std::size_t step = Step();
+    std::vector<std::size_t> counts(Split{n, step}.tasks(), 0);
+    std::unique_ptr<std::uint64_t[]> keep(new std::uint64_t[(n + 63) / 64]);
+    if (!run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+            std::uint32_t* next = placed.counts(t);
+            std::uint64_t bits = 0;
             std::size_t c = 0;
-            for (std::size_t i = steps.first(t); i < steps.first(t) + steps.count(t); ++i)
-                c += keep[i];
-            to[t + 1] = c;
-            w.checkpoint(steps.count(t));
+            const std::size_t first = split.first(t);
+            const std::size_t end = first + split.count(t);
+            Steps(w, first, split.count(t), [&](std::size_t i) {
+                const std::uint64_t kept = keys[next[bucketOf(in[i])]++] & kMark;
+                bits |= kept << (i % 64);
+                c += kept;
+                if (i % 64 == 63 || i + 1 == end) {
+                    keep[i / 64] = bits;
+                    bits = 0;
+                }
+                if (i % step == step - 1 || i + 1 == end) {
+                    counts[i / step] = c;
+                    c = 0;
+                }
+            });
         })) {
         return false;
     }
-    for (std::size_t t = 0; t < steps.tasks(); ++t) to[t + 1] += to[t];
-    result.resize(to[steps.tasks()]);
-    run.forEach(steps.tasks(), [&](std::size_t t, parallel::Worker& w) {
-        EntryWord* out = result.data() + to[t];
-        for (std::size_t i = steps.first(t); i < steps.first(t) + steps.count(t); ++i) {
-            if (keep[i]) *out++ = in[i];
-        }
-        w.checkpoint(steps.count(t));
-    });
+    keys = {};
+    Collect(run, in, n, keep.get(), counts, result);
     return true;
 }
 
@@ -383,11 +560,11 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
 bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
     const std::size_t n = list.size();
     const std::uint64_t workers = static_cast<std::uint64_t>(parallel::Workers());
-    // Sorting: the result and a second buffer. Single-ising: the entries spread
-    // over the buckets with their positions, one mark per entry, the result,
+    // Sorting: the result, each worker's room for one bucket. Single-ising:
+    // the entries spread over the buckets, one mark per entry, the result,
     // and each worker's set.
-    const std::uint64_t need =
-        sortMode ? 2 * n * kEntryBytes : n * (2 * kEntryBytes + 4 + 1) + workers * kSetBytes;
+    const std::uint64_t need = sortMode ? n * kEntryBytes + workers * BucketLimit() * kEntryBytes
+                                        : 2 * n * kEntryBytes + n / 8 + workers * kSetBytes;
     if (RefusedForMemory(n, need)) return false;
     BeginWork(sortMode ? kWordProcess : kWordExtract);
     window_.setProgressMax(static_cast<int>(n));
@@ -395,7 +572,7 @@ bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
     bool interrupted = false;
     try {
         const EntryWord* in = list.words().data();
-        parallel::Run run(window_, 8 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1));
+        parallel::Run run(window_, 4 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1));
         WordVector result;
         const bool changed =
             sortMode ? SortParallel(run, in, n, result) : SingleParallel(run, in, n, result);

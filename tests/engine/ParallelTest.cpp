@@ -244,6 +244,18 @@ EntryList Reversed(const EntryList& list) {
     return EntryList(list.alphabetPtr(), w);
 }
 
+// Half of the entries share their first four code units, the rest are spread:
+// one part of the list much larger than the others when sorting by the first
+// code units.
+EntryList LopSided(const EntryList& spread, unsigned seed) {
+    std::mt19937 rng(seed);
+    Words w = WordsOf(spread);
+    const std::size_t half = w.size() / 2;
+    for (std::size_t i = 0; i < half; ++i) w[i] = spread.word(rng() % 36);  // AAAA..
+    std::shuffle(w.begin(), w.end(), rng);
+    return EntryList(spread.alphabetPtr(), w);
+}
+
 // n entries drawn from `kinds` different ones of the generated list.
 EntryList FewKinds(const EntryList& from, std::size_t n, std::size_t kinds, unsigned seed) {
     std::mt19937 rng(seed);
@@ -284,6 +296,7 @@ const std::vector<Input>& Inputs() {
              {Op::Combination, Op::AllLetters, Op::Adjacent, Op::Apart, Op::Sort, Op::Single}});
         v.push_back(
             {"FewKinds", u"ABCDEF", 6, false, FewKinds(Shuffled(rep6, 3), 30000, 40, 5), all});
+        v.push_back({"LopSided", u"ABCDEF", 6, false, LopSided(rep6, 11), all});
         v.push_back({"AllTheSame", u"ABCDEF", 6, false, FewKinds(rep6, 5000, 1, 1), all});
         return v;
     }();
