@@ -119,15 +119,22 @@ double Seconds(Clock::time_point t0) {
 
 int gRepeat = 3;
 
-// The best of gRepeat runs of work, each after its own untimed setup.
+// The best of `repeat` runs of work, each after its own untimed setup. When
+// a reference is given, it runs in every round as well, right before the
+// work, so that both are measured under the same conditions of a shared
+// machine; *referenceBest receives its best time.
 Figure Best(const std::function<void()>& setup, const std::function<std::size_t()>& work,
-            int repeat = gRepeat) {
+            int repeat = gRepeat, const std::function<double()>& reference = {},
+            double* referenceBest = nullptr) {
     Figure best;
+    double ref = 1e30;
     for (int r = 0; r < repeat; ++r) {
         setup();
+        if (reference) ref = std::min(ref, reference());
         const Figure f = Measure(work);
         if (best.seconds < 0 || f.seconds < best.seconds) best = f;
     }
+    if (referenceBest) *referenceBest = reference ? ref : 0;
     return best;
 }
 
@@ -172,9 +179,7 @@ class Limits {
     // Best of a few fills of fresh memory of that many bytes.
     double freshAll(std::uint64_t bytes) { return fresh(bytes, threads_, freshAll_); }
     double freshOne(std::uint64_t bytes) { return fresh(bytes, 1, freshOne_); }
-    // A write pass on one core, and a read-and-write pass on all cores, over
-    // memory already in use.
-    double warmWriteOne(std::uint64_t bytes) { return warm(bytes, 1, false); }
+    // A read-and-write pass on all cores over memory already in use.
     double warmAll(std::uint64_t bytes) { return warm(bytes, threads_, true); }
 
   private:
@@ -362,17 +367,25 @@ const EntryList& InputOf(const Lists& lists, Step step) {
     }
 }
 
-Figure TimeStep(Engine& e, const Lists& lists, Step step, int repeat = gRepeat) {
+// Times a step; with a reference (given the entries of the step's result),
+// that reference is timed in the same rounds.
+Figure TimeStep(Engine& e, const Lists& lists, Step step, int repeat = gRepeat,
+                const std::function<double(std::size_t)>& reference = {},
+                double* referenceBest = nullptr) {
     EntryList input;
-    return Best([&] { input = InputOf(lists, step); },
-                [&] {
-                    const std::size_t n = RunStep(e, lists, step, input);
-                    return n;
-                },
-                repeat);
+    auto setup = [&] { input = InputOf(lists, step); };
+    auto work = [&] { return RunStep(e, lists, step, input); };
+    if (!reference) return Best(setup, work, repeat);
+    // A first run tells the size of the result.
+    setup();
+    const std::size_t entries = work();
+    return Best(
+        setup, work, repeat, [&] { return reference(entries); }, referenceBest);
 }
 
-Figure TimeGeneration(const std::u16string& letter, int count, bool rep, int repeat = gRepeat) {
+Figure TimeGeneration(const std::u16string& letter, int count, bool rep, int repeat = gRepeat,
+                      const std::function<double()>& reference = {},
+                      double* referenceBest = nullptr) {
     NullWindow w(letter, count);
     Engine e(w);
     return Best([&] { e.PList.clear(); },
@@ -380,21 +393,24 @@ Figure TimeGeneration(const std::u16string& letter, int count, bool rep, int rep
                     e.MakePermutations(rep);
                     return e.PList.size();
                 },
-                repeat);
+                repeat, reference, referenceBest);
 }
 
 void Targets(Limits& limits, bool big) {
     const int all = limits.threads();
     std::vector<Row> rows;
+    auto fill = [all](std::uint64_t bytes) { return bytes == 0 ? 0.0 : FreshFill(bytes / 8, all); };
 
     // One core, 3,628,800 entries.
     parallel::SetWorkers(1);
-    const Figure small = TimeGeneration(u"ABCDEFGHIJ", 10, false, gRepeat + 2);
+    const std::uint64_t smallBytes = PermutationCount(10, 10, false) * sizeof(EntryWord);
+    std::vector<EntryWord> warm(smallBytes / 8, 1);
+    double smallRef = 0;
+    const Figure small = TimeGeneration(
+        u"ABCDEFGHIJ", 10, false, gRepeat + 2, [&] { return WarmPass(warm, 1, false); }, &smallRef);
     parallel::SetWorkers(all);
-    const std::uint64_t smallBytes = small.entries * sizeof(EntryWord);
     rows.push_back({"generation of 3,628,800 (one core)", small,
-                    "1-core warm write of " + MBText(smallBytes), limits.warmWriteOne(smallBytes),
-                    4, ""});
+                    "1-core warm write of " + MBText(smallBytes), smallRef, 4, ""});
 
     // Every step on 10^8 entries.
     NullWindow w(u"ABCDEFGHIJ", 8);
@@ -408,11 +424,16 @@ void Targets(Limits& limits, bool big) {
     e.MakeCircular(lists.circular);
     const std::uint64_t listBytes = lists.plain.size() * sizeof(EntryWord);
 
-    const Figure gen = TimeGeneration(u"ABCDEFGHIJ", 8, true);
+    double genRef = 0;
+    const Figure gen = TimeGeneration(
+        u"ABCDEFGHIJ", 8, true, gRepeat, [&] { return fill(listBytes); }, &genRef);
     rows.push_back({"generation of 10^8", gen, "all-core fresh fill of " + MBText(listBytes),
-                    limits.freshAll(listBytes), 2, "(not a target)"});
+                    genRef, 2, "(not a target)"});
     for (const StepInfo& s : kSteps) {
-        const Figure f = TimeStep(e, lists, s.step);
+        double ref = 0;
+        const Figure f = TimeStep(
+            e, lists, s.step, gRepeat,
+            [&](std::size_t entries) { return fill(entries * sizeof(EntryWord)); }, &ref);
         const std::uint64_t resultBytes = f.entries * sizeof(EntryWord);
         std::string note;
         if (resultBytes < listBytes) {
@@ -422,19 +443,21 @@ void Targets(Limits& limits, bool big) {
             note = buf;
         }
         rows.push_back({std::string(s.name) + " on 10^8", f,
-                        "all-core fresh fill of " + MBText(resultBytes),
-                        limits.freshAll(resultBytes), s.sortLike ? 10.0 : 4.0, note});
+                        "all-core fresh fill of " + MBText(resultBytes), ref,
+                        s.sortLike ? 10.0 : 4.0, note});
     }
     lists = {};
     e.PList.clear();
 
     if (big) {
-        const Figure g = TimeGeneration(u"ABCDEFGHIJ", 9, true, 2);
-        const std::uint64_t bytes = g.entries * sizeof(EntryWord);
+        const std::uint64_t bytes = PermutationCount(10, 9, true) * sizeof(EntryWord);
+        double ref = 0;
+        const Figure g = TimeGeneration(
+            u"ABCDEFGHIJ", 9, true, 2, [&] { return fill(bytes); }, &ref);
         char note[64];
         std::snprintf(note, sizeof note, "peak %.0f MB (<= 8,500)", g.peakMB);
-        rows.push_back({"generation of 10^9", g, "all-core fresh fill of " + MBText(bytes),
-                        limits.freshAll(bytes), 2, note});
+        rows.push_back(
+            {"generation of 10^9", g, "all-core fresh fill of " + MBText(bytes), ref, 2, note});
     }
 
     std::printf(

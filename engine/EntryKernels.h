@@ -207,11 +207,24 @@ inline bool NoSameNeighbours(EntryWord w) {
     return (differ & needed) == needed;
 }
 
-// Every code unit stands in one run: as many runs as different code units.
+// Every code unit stands in one run: no run starts with a code unit that
+// stood somewhere before the run just ended.
+template <int Len>
+bool SameTogetherOf(EntryWord w) {
+    // Group i of w >> 5s holds code unit i - s (nothing for i < s).
+    const EntryWord starts = NonZeroGroups(w ^ (w >> kSymbolBits));
+    EntryWord seenBefore = 0;
+    [&]<int... S>(std::integer_sequence<int, S...>) {
+        ((seenBefore |= ~NonZeroGroups(w ^ (w >> (kSymbolBits * (S + 2))))), ...);
+    }
+    (std::make_integer_sequence<int, (Len > 2 ? Len - 2 : 0)>{});
+    return (starts & seenBefore & LeadingGroups(Len) & ~LeadingGroups(2) & kGroupTop) == 0;
+}
+
 inline bool SameTogether(EntryWord w) {
-    const int len = EntryLength(w);
-    const EntryWord runStarts = NonZeroGroups(w ^ (w >> kSymbolBits)) & LeadingGroups(len);
-    return std::popcount(runStarts) == std::popcount(Present(w));
+    return ByLength(EntryLength(w), 1, [w](auto l) -> EntryWord {
+               return SameTogetherOf<decltype(l)::value>(w);
+           }) != 0;
 }
 
 // No position where the entry holds the code unit of `letters` (the packed

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -117,6 +118,16 @@ class Buckets {
     std::vector<std::uint32_t> at_;
     std::vector<std::size_t> start_;
 };
+
+// Spreading reads or writes one stream per bucket; the hardware follows only
+// a few streams, so each stream's next cache line is asked for as it is reached.
+inline void AheadInStream(const EntryWord* at) {
+    if ((reinterpret_cast<std::uintptr_t>(at) & 63) == 0) {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(at + 8, 1);
+#endif
+    }
+}
 
 // What one pass over the list tells.
 struct Shape {
@@ -232,8 +243,11 @@ std::vector<std::size_t> RadixPass(parallel::Run& run, const EntryWord* from, En
     starts[mask + 1] = n;
     run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
         std::uint32_t* next = buckets.counts(t);
-        Steps(w, split.first(t), split.count(t),
-              [&](std::size_t i) { to[next[digit(from[i])]++] = from[i]; });
+        Steps(w, split.first(t), split.count(t), [&](std::size_t i) {
+            EntryWord* at = to + next[digit(from[i])]++;
+            AheadInStream(at);
+            *at = from[i];
+        });
     });
     return starts;
 }
@@ -496,8 +510,11 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
     Touch(run, keys.data(), n);
     if (!run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
             std::uint32_t* next = buckets.counts(t);
-            Steps(w, split.first(t), split.count(t),
-                  [&](std::size_t i) { keys[next[bucketOf(in[i])]++] = in[i]; });
+            Steps(w, split.first(t), split.count(t), [&](std::size_t i) {
+                EntryWord* at = keys.data() + next[bucketOf(in[i])]++;
+                AheadInStream(at);
+                *at = in[i];
+            });
         })) {
         return false;
     }
@@ -520,7 +537,7 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
         })) {
         return false;
     }
-    sets = {};
+    std::vector<BucketSet>().swap(sets);
     if (distinct.load() == n) return false;
 
     // The marks back in list order: each task reads its entries' places in the
@@ -530,27 +547,29 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
     std::unique_ptr<std::uint64_t[]> keep(new std::uint64_t[(n + 63) / 64]);
     if (!run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
             std::uint32_t* next = placed.counts(t);
-            std::uint64_t bits = 0;
-            std::size_t c = 0;
-            const std::size_t first = split.first(t);
-            const std::size_t end = first + split.count(t);
-            Steps(w, first, split.count(t), [&](std::size_t i) {
-                const std::uint64_t kept = keys[next[bucketOf(in[i])]++] & kMark;
-                bits |= kept << (i % 64);
-                c += kept;
-                if (i % 64 == 63 || i + 1 == end) {
+            const std::size_t end = split.first(t) + split.count(t);
+            // Tasks and steps begin at multiples of 64: each fills whole words of marks.
+            for (std::size_t s = split.first(t); s < end; s += step) {
+                const std::size_t stop = std::min(end, s + step);
+                std::size_t c = 0;
+                for (std::size_t i = s; i < stop; i += 64) {
+                    std::uint64_t bits = 0;
+                    const std::size_t m = std::min<std::size_t>(64, stop - i);
+                    for (std::size_t j = 0; j < m; ++j) {
+                        const EntryWord* at = keys.data() + next[bucketOf(in[i + j])]++;
+                        AheadInStream(at);
+                        bits |= (*at & kMark) << j;
+                    }
                     keep[i / 64] = bits;
-                    bits = 0;
+                    c += static_cast<std::size_t>(std::popcount(bits));
                 }
-                if (i % step == step - 1 || i + 1 == end) {
-                    counts[i / step] = c;
-                    c = 0;
-                }
-            });
+                counts[s / step] = c;
+                if (!w.checkpoint(stop - s)) return;
+            }
         })) {
         return false;
     }
-    keys = {};
+    WordVector().swap(keys);
     Collect(run, in, n, keep.get(), counts, result);
     return true;
 }
@@ -560,10 +579,10 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
 bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
     const std::size_t n = list.size();
     const std::uint64_t workers = static_cast<std::uint64_t>(parallel::Workers());
-    // Sorting: the result, each worker's room for one bucket. Single-ising:
-    // the entries spread over the buckets, one mark per entry, the result,
-    // and each worker's set.
-    const std::uint64_t need = sortMode ? n * kEntryBytes + workers * BucketLimit() * kEntryBytes
+    // Sorting: the result and room to sort the buckets in, at most as much
+    // again. Single-ising: the entries spread over the buckets, one mark per
+    // entry, the result, and each worker's set.
+    const std::uint64_t need = sortMode ? 2 * n * kEntryBytes
                                         : 2 * n * kEntryBytes + n / 8 + workers * kSetBytes;
     if (RefusedForMemory(n, need)) return false;
     BeginWork(sortMode ? kWordProcess : kWordExtract);

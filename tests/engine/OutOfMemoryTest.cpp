@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <new>
+#include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,10 +14,14 @@
 namespace {
 // Allocations of at least this many bytes fail; 0: none fail.
 std::size_t gFailFrom = 0;
+// Every allocation fails on threads other than this one, when set.
+bool gFailOffThread = false;
+std::thread::id gThread;
 }  // namespace
 
 void* operator new(std::size_t n) {
     if (gFailFrom != 0 && n >= gFailFrom) throw std::bad_alloc();
+    if (gFailOffThread && std::this_thread::get_id() != gThread) throw std::bad_alloc();
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -37,6 +43,15 @@ namespace {
 struct FailLargeAllocations {
     explicit FailLargeAllocations(std::size_t bytes) { gFailFrom = bytes; }
     ~FailLargeAllocations() { gFailFrom = 0; }
+};
+
+// Every allocation of the workers fails while this lives.
+struct FailOnWorkers {
+    FailOnWorkers() {
+        gThread = std::this_thread::get_id();
+        gFailOffThread = true;
+    }
+    ~FailOnWorkers() { gFailOffThread = false; }
 };
 
 constexpr std::size_t kLarge = 1 << 20;
@@ -85,6 +100,94 @@ TEST(OutOfMemory, EveryOperationKeepsTheList) {
             std::equal(list.words().begin(), list.words().end(), words.begin(), words.end()))
             << OpName(op);
         EXPECT_EQ(fw.warnings.size(), 1u) << OpName(op);
+        EXPECT_TRUE(fw.idle()) << OpName(op);
+        EXPECT_EQ(fw.progressPos, 0) << OpName(op);
+    }
+}
+
+// The same on the parallel path, where the buffers are made by the calling
+// thread before the workers start. Its buffers can be small (a filter's mark
+// per entry, a result of few entries), so allocations fail from 16 KB on.
+TEST(OutOfMemory, TheParallelPathStopsCleanlyToo) {
+    constexpr std::size_t kSmall = 16 << 10;
+    ParallelSettings settings;
+    settings.workers(4);
+    settings.threshold(1000);
+    settings.taskSize(256);
+    {
+        FakeWindow fw;
+        fw.recordLog = false;
+        fw.source = u"ABCDEFGHIJ";
+        fw.downButton = 6;
+        Engine e(fw);
+        FailLargeAllocations fail(kSmall);
+        EXPECT_FALSE(e.MakePermutations(false));
+        EXPECT_EQ(fw.warnings.size(), 1u);
+        EXPECT_TRUE(fw.idle());
+        EXPECT_TRUE(e.PList.empty());
+    }
+    FakeWindow gen;
+    gen.recordLog = false;
+    gen.source = u"ABCDEFGHIJ";
+    gen.downButton = 6;
+    Engine g(gen);
+    ASSERT_TRUE(g.MakePermutations(false));
+    // Out of order, so that sorting has work too.
+    std::vector<EntryWord> words(g.PList.words().begin(), g.PList.words().end());
+    std::shuffle(words.begin(), words.end(), std::mt19937(5));
+    const EntryList input(g.PList.alphabetPtr(), words);
+    for (Op op : kAllOps) {
+        FakeWindow fw;
+        fw.recordLog = false;
+        Engine e(fw);
+        SetState(e, op == Op::NoMatch ? u"ABCDEF" : u"ABCDEFGHIJ", 6);
+        EntryList list = input;
+        bool done = true;
+        {
+            FailLargeAllocations fail(kSmall);
+            done = RunOp(e, list, op);
+        }
+        EXPECT_FALSE(done) << OpName(op);
+        EXPECT_TRUE(
+            std::equal(list.words().begin(), list.words().end(), words.begin(), words.end()))
+            << OpName(op);
+        EXPECT_EQ(fw.warnings.size(), 1u) << OpName(op);
+        EXPECT_TRUE(fw.idle()) << OpName(op);
+        EXPECT_EQ(fw.progressPos, 0) << OpName(op);
+    }
+}
+
+// Sorting and single-ising make room in the workers as well: memory running
+// out there ends the step in the same order.
+TEST(OutOfMemory, AWorkerThatRunsOutEndsTheStepInOrder) {
+    ParallelSettings settings;
+    settings.workers(4);
+    settings.threshold(1000);
+    settings.taskSize(256);
+    FakeWindow gen;
+    gen.recordLog = false;
+    gen.source = u"ABCDEFGH";
+    gen.downButton = 6;
+    Engine g(gen);
+    ASSERT_TRUE(g.MakePermutations(false));
+    std::vector<EntryWord> shuffled(g.PList.words().begin(), g.PList.words().end());
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    const EntryList input(g.PList.alphabetPtr(), shuffled);
+    for (Op op : {Op::Sort, Op::Single}) {
+        FakeWindow fw;
+        fw.recordLog = false;
+        Engine e(fw);
+        SetState(e, u"ABCDEFGH", 6);
+        EntryList list = input;
+        bool done = true;
+        {
+            FailOnWorkers fail;
+            done = RunOp(e, list, op);
+        }
+        EXPECT_FALSE(done) << OpName(op);
+        EXPECT_TRUE(list.sharesStorageWith(input)) << OpName(op);
+        EXPECT_EQ(fw.warnings.size(), 1u) << OpName(op);
+        EXPECT_TRUE(fw.questions.empty()) << OpName(op);
         EXPECT_TRUE(fw.idle()) << OpName(op);
         EXPECT_EQ(fw.progressPos, 0) << OpName(op);
     }
