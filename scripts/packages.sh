@@ -18,6 +18,12 @@ NARABIO_TEST_PACKAGES=(
     xvfb xauth xdotool xclip x11-utils libx11-dev
 )
 
+# The ThreadSanitizer stage of the tests: clang and LLVM's OpenMP runtime with
+# its Archer tool, which tells ThreadSanitizer how the runtime's threads meet.
+NARABIO_TSAN_PACKAGES=(
+    clang-14 libomp-14-dev
+)
+
 # narabio_install_packages PACKAGE...
 # Installs those of the given packages that dpkg does not report as installed.
 # Runs apt-get update first, and only when something is missing.
