@@ -78,7 +78,7 @@ class Run;
 // What a task sees of the run it belongs to.
 class Worker {
   public:
-    // The worker's number, from 0 to Run::slots() - 1: an index for scratch
+    // The worker's number, from 0 to Run::workers() - 1: an index for scratch
     // buffers of its own.
     int index() const { return index_; }
     // Counts units of finished work for the progress bar and waits while the
@@ -104,7 +104,7 @@ class Run {
     ~Run();
 
     // Workers of every phase of this run (scratch buffers are made for this many).
-    int slots() const { return workers_; }
+    int workers() const { return workers_; }
 
     // One phase: task(t, worker) for every t from 0 to tasks - 1, each task
     // once, in any order and on any worker. Workers check the flags between

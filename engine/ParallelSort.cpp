@@ -79,7 +79,7 @@ bool Steps(parallel::Worker& w, std::size_t first, std::size_t count, F&& f) {
 template <typename T>
 void Touch(parallel::Run& run, T* data, std::size_t count) {
     constexpr std::size_t kPage = 4096 / sizeof(T);
-    const Split split = LargeSplit(count, run.slots());
+    const Split split = LargeSplit(count, run.workers());
     run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker&) {
         for (std::size_t i = split.first(t); i < split.first(t) + split.count(t); i += kPage) {
             data[i] = T{};
@@ -226,7 +226,7 @@ void SortBucket(EntryWord* data, EntryWord* scratch, std::size_t m, EntryWord bi
 // within a digit. Returns where each digit's entries begin (and n at the end).
 std::vector<std::size_t> RadixPass(parallel::Run& run, const EntryWord* from, EntryWord* to,
                                    std::size_t n, int shift, int bits) {
-    const Split split = LargeSplit(n, run.slots());
+    const Split split = LargeSplit(n, run.workers());
     const std::size_t mask = (std::size_t{1} << bits) - 1;
     Buckets buckets(split.tasks(), mask + 1);
     auto digit = [shift, mask](EntryWord w) { return static_cast<std::size_t>(w >> shift) & mask; };
@@ -310,7 +310,7 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
     // sorted by all workers together, digit by digit.
     const std::size_t buckets = start.size() - 1;
     const std::size_t share =
-        std::max(BucketLimit(), n / (2 * static_cast<std::size_t>(run.slots())));
+        std::max(BucketLimit(), n / (2 * static_cast<std::size_t>(run.workers())));
     auto sizeOf = [&](std::size_t b) { return start[b + 1] - start[b]; };
     std::vector<std::size_t> alone;
     std::vector<std::size_t> together;
@@ -331,7 +331,7 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
                  togetherEntries * 2 *
                      static_cast<std::uint64_t>((shift + kDigitBits - 1) / kDigitBits));
     const EntryWord below = shift == 0 ? 0 : (EntryWord{1} << shift) - 1;
-    std::vector<WordVector> room(static_cast<std::size_t>(run.slots()));
+    std::vector<WordVector> room(static_cast<std::size_t>(run.workers()));
     run.forEach(alone.size(), [&](std::size_t i, parallel::Worker& w) {
         const std::size_t b = alone[i];
         const std::size_t m = sizeOf(b);
@@ -479,7 +479,7 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
     auto bucketOf = [bucketBits](EntryWord w) {
         return static_cast<std::size_t>(Mix(w) >> (64 - bucketBits));
     };
-    const Split split = LargeSplit(n, run.slots());
+    const Split split = LargeSplit(n, run.workers());
     Buckets buckets(split.tasks(), std::size_t{1} << bucketBits);
 
     // Counting per bucket, and finding out on the way whether the list is in order.
@@ -520,7 +520,7 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
     }
 
     // First occurrences, bucket by bucket: marked in their lowest bit.
-    std::vector<BucketSet> sets(static_cast<std::size_t>(run.slots()), BucketSet(bucketBits));
+    std::vector<BucketSet> sets(static_cast<std::size_t>(run.workers()), BucketSet(bucketBits));
     std::atomic<std::size_t> distinct{0};
     if (!run.forEach(placed.count(), [&](std::size_t b, parallel::Worker& w) {
             BucketSet& set = sets[static_cast<std::size_t>(w.index())];
@@ -582,8 +582,8 @@ bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
     // Sorting: the result and room to sort the buckets in, at most as much
     // again. Single-ising: the entries spread over the buckets, one mark per
     // entry, the result, and each worker's set.
-    const std::uint64_t need = sortMode ? 2 * n * kEntryBytes
-                                        : 2 * n * kEntryBytes + n / 8 + workers * kSetBytes;
+    const std::uint64_t need =
+        sortMode ? 2 * n * kEntryBytes : 2 * n * kEntryBytes + n / 8 + workers * kSetBytes;
     if (RefusedForMemory(n, need)) return false;
     BeginWork(sortMode ? kWordProcess : kWordExtract);
     window_.setProgressMax(static_cast<int>(n));

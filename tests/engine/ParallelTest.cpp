@@ -67,7 +67,7 @@ TEST_F(ParallelFrame, EveryTaskRunsOnceWhateverTheNumberOfWorkers) {
         std::atomic<int> badIndex{0};
         EXPECT_TRUE(run.forEach(3000, [&](std::size_t t, parallel::Worker& w) {
             ++runs[t];
-            if (w.index() < 0 || w.index() >= run.slots()) ++badIndex;
+            if (w.index() < 0 || w.index() >= run.workers()) ++badIndex;
             w.checkpoint(1);
         }));
         run.finish();
