@@ -123,12 +123,16 @@ TEST_F(ParallelFrame, OkStopsTheRunAndNoLaterPhaseStarts) {
     fw.pressBeforePoll = {1};
     parallel::Run run(fw, 1, 1);
     std::atomic<int> ran{0};
-    EXPECT_FALSE(run.forEach(100000, [&](std::size_t, parallel::Worker& w) {
+    // Each task goes on until the run stops (or a few seconds have passed):
+    // the workers are surely busy when the question comes.
+    EXPECT_FALSE(run.forEach(1000, [&](std::size_t, parallel::Worker& w) {
         ++ran;
-        w.checkpoint(1);
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (w.checkpoint(0) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
     }));
     EXPECT_TRUE(run.interrupted());
-    EXPECT_LT(ran.load(), 100000);
+    EXPECT_LE(ran.load(), run.workers()) << "no task starts after the stop";
     EXPECT_EQ(fw.count(Ev::Beep), 1);
     EXPECT_EQ(fw.questions.size(), 1u);
     bool later = false;

@@ -17,9 +17,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <functional>
 #include <memory>
 
+#include "engine/Parallel.h"
 #include "ui/Fonts.h"
 #include "ui/Platform.h"
 #include "ui/ResultsView.h"
@@ -265,8 +267,11 @@ class WindowTest : public QObject {
     void f1DuringAGenerationIsSeenWhileItRuns() {
         setSource("ABCDEFGHIJ", 10);
         // Pump at every look at the clock, so that the test does not depend on
-        // how fast the generation runs.
+        // how fast the generation runs. The list is large enough for the
+        // workers: their generation is polled without a pause as well.
         form_->setPumpInterval(0);
+        const auto interval = narabio::parallel::PollInterval();
+        narabio::parallel::SetPollInterval(std::chrono::milliseconds(0));
         // Events are pumped from the abort poll while the list is made: the
         // progress bar moves, and an F1 pressed then reaches the poll.
         QTimer watcher;
@@ -283,6 +288,7 @@ class WindowTest : public QObject {
         QCOMPARE(seen_.size(), 1);
         QCOMPARE(beeps_, QList<Beep>{Beep::Exclamation});
         // Cancel lets the generation run to its end.
+        narabio::parallel::SetPollInterval(interval);
         QCOMPARE(memo1()->lineCount(), 3628800);
         QCOMPARE(form_->commands().ListPt, 0);
         watcher.stop();
