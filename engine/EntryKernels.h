@@ -143,31 +143,32 @@ inline EntryWord LeastOfTurns(EntryWord w, int len, int turns) {
 }
 
 // The code units of w that `counted` marks, in ascending order, every copy
-// kept. `counted` lies within 16 ranks from base, which is its lowest rank.
+// kept. `counted` lies within 16 ranks from base, which is its lowest rank,
+// and spans width ranks.
 inline EntryWord SortedUnits(EntryWord w, std::uint32_t counted, int base, int width) {
-    static constexpr auto kCopies = [] {
-        // kCopies[c]: a rank of 1 written c times.
-        std::array<EntryWord, kMaxEntryLength + 1> a{};
-        for (int c = 1; c <= kMaxEntryLength; ++c)
-            a[static_cast<std::size_t>(c)] =
-                (a[static_cast<std::size_t>(c - 1)] << kSymbolBits) | 1;
-        return a;
+    // kOnesBefore[x]: a 1 in each of the first x groups.
+    static constexpr auto kOnesBefore = [] {
+        std::array<EntryWord, kMaxEntryLength + 1> t{};
+        for (int x = 1; x <= kMaxEntryLength; ++x) {
+            t[static_cast<std::size_t>(x)] =
+                t[static_cast<std::size_t>(x - 1)] | (EntryWord{1} << (64 - kSymbolBits * x));
+        }
+        return t;
     }();
-    // One 4-bit counter per rank from base.
+    // One 4-bit counter per rank from base (an entry has at most 12 code units).
     std::uint64_t count = 0;
     for (EntryWord rest = w; rest != 0; rest <<= kSymbolBits) {
         const int r = static_cast<int>(rest >> (64 - kSymbolBits));
         count += static_cast<std::uint64_t>((counted >> r) & 1) << (4 * ((r - base) & 15));
     }
-    EntryWord out = 0;
-    int len = 0;
-    for (int j = 0; j < width; ++j) {
-        const int c = static_cast<int>((count >> (4 * j)) & 15);
-        const EntryWord copies =
-            static_cast<EntryWord>(base + j) * kCopies[static_cast<std::size_t>(c)];
-        out |= (copies << 4) << (60 - kSymbolBits * (len + c));
-        len += c;
-    }
+    // Counter j of `ends`: how many code units have rank base + j or less;
+    // the top one holds them all.
+    const std::uint64_t ends = count * 0x1111111111111111ULL;
+    const EntryWord all = kOnesBefore[static_cast<std::size_t>(ends >> 60)];
+    // The code unit at position p is base plus the number of ranks whose
+    // copies all come before p: each such rank adds 1 to every later position.
+    EntryWord out = static_cast<EntryWord>(base) * all;
+    for (int j = 0; j + 1 < width; ++j) out += all - kOnesBefore[(ends >> (4 * j)) & 15];
     return out;
 }
 
