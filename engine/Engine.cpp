@@ -267,12 +267,7 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
     const std::size_t n = list.size();
     if (parallel::UseFor(n)) {
         return RunInPlaceParallel(list, [&](const EntryWord* in, EntryWord* out, std::size_t m) {
-            bool changed = false;
-            for (std::size_t i = 0; i < m; ++i) {
-                out[i] = work(in[i]);
-                changed |= out[i] != in[i];
-            }
-            return changed;
+            return kernels::RewriteAll(in, out, m, work);
         });
     }
     if (RefusedForMemory(n, n * kEntryBytes)) return false;
@@ -310,17 +305,7 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
     if (parallel::UseFor(n)) {
         return RunFilterParallel(list,
                                  [&](const EntryWord* in, std::size_t m, std::uint64_t* passed) {
-                                     std::size_t count = 0;
-                                     for (std::size_t i = 0; i < m; i += 64) {
-                                         const std::size_t end = std::min<std::size_t>(m, i + 64);
-                                         std::uint64_t bits = 0;
-                                         for (std::size_t j = i; j < end; ++j) {
-                                             if (test(in[j])) bits |= std::uint64_t{1} << (j - i);
-                                         }
-                                         passed[i / 64] = bits;
-                                         count += static_cast<std::size_t>(std::popcount(bits));
-                                     }
-                                     return count;
+                                     return kernels::MarkPassing(in, m, passed, test);
                                  });
     }
     if (RefusedForMemory(n, n * kEntryBytes)) return false;
@@ -519,8 +504,8 @@ bool Engine::FilterNoMatch(EntryList& list) {
 }
 
 bool Engine::FilterAdjacent(EntryList& list) {
-    // Every code unit's occurrences form one run: an entry has as many runs as
-    // different code units.
+    // Every code unit's occurrences form one run: no run starts with a code
+    // unit that stood somewhere before it.
     return RunFilter(list, [](EntryWord w) { return kernels::SameTogether(w); });
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -233,6 +234,33 @@ inline bool SameTogether(EntryWord w) {
 inline bool MatchesNowhere(EntryWord w, EntryWord letters, int letterno) {
     const EntryWord same = ~NonZeroGroups(w ^ letters) & NonZeroGroups(w) & LeadingGroups(letterno);
     return same == 0;
+}
+
+// The loops of the parallel forms over one run of entries. Rewrites in[0..m)
+// into out[0..m); true when some entry changed.
+template <typename Work>
+bool RewriteAll(const EntryWord* in, EntryWord* out, std::size_t m, Work& work) {
+    bool changed = false;
+    for (std::size_t i = 0; i < m; ++i) {
+        out[i] = work(in[i]);
+        changed |= out[i] != in[i];
+    }
+    return changed;
+}
+
+// Sets bit i % 64 of passed[i / 64] for each entry in[i] that passes the test
+// (m a multiple of 64 except at the end of the list); returns how many passed.
+template <typename Test>
+std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passed, Test& test) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < m; i += 64) {
+        const std::size_t end = std::min<std::size_t>(m, i + 64);
+        std::uint64_t bits = 0;
+        for (std::size_t j = i; j < end; ++j) bits |= std::uint64_t{test(in[j])} << (j - i);
+        passed[i / 64] = bits;
+        count += static_cast<std::size_t>(std::popcount(bits));
+    }
+    return count;
 }
 
 }  // namespace narabio::kernels

@@ -32,7 +32,8 @@ class FunctionRef<R(Args...)> {
     template <typename F,
               typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef> &&
                                           std::is_invocable_r_v<R, F&, Args...>>>
-    FunctionRef(F&& f)  // NOLINT(google-explicit-constructor): used like a function parameter
+    // Not explicit: it stands in for a callable parameter.
+    FunctionRef(F&& f)
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
           call_([](void* object, Args... args) -> R {
               return (*static_cast<std::remove_reference_t<F>*>(object))(
