@@ -418,8 +418,9 @@ class BucketSet {
     int shiftOut_;
 };
 
-// Bytes a worker of single-ising takes for its set, at most.
-constexpr std::uint64_t kSetBytes = (std::uint64_t{1} << 20) * (kEntryBytes + 4);
+// Bytes a worker of single-ising takes for its set: a bucket of about 32,768
+// entries needs at most 2^16 slots and their numbers, a lop-sided one more.
+constexpr std::uint64_t kSetBytes = (std::uint64_t{1} << 17) * (kEntryBytes + 4);
 
 // The entries whose bit is set in `keep`, in list order, into result. counts[c]:
 // how many are set among the entries of step c.
