@@ -97,25 +97,32 @@ TEST_F(ParallelFrame, TheBarOnlyMovesForwardAndEndsAtTheLastPosition) {
 
 TEST_F(ParallelFrame, TheWorkersWaitWhileTheQuestionIsOpen) {
     std::atomic<long> steps{0};
+    std::atomic<bool> answered{false};
+    std::atomic<int> finished{0};
     long before = -1, after = -2;
     fw.recordLog = false;
-    fw.pressBeforePoll = {3};
+    fw.pressBeforePoll = {1};
     fw.answers = {false};
     fw.onAsk = [&] {
         before = steps.load();
         std::this_thread::sleep_for(30ms);
         after = steps.load();
+        answered = true;
     };
     parallel::Run run(fw, 1, 1);
-    EXPECT_TRUE(run.forEach(20000, [&](std::size_t, parallel::Worker& w) {
-        for (int i = 0; i < 20; ++i) {
+    // The tasks go on until the question has been answered (or a few seconds
+    // have passed), so they are surely running when it comes.
+    EXPECT_TRUE(run.forEach(50, [&](std::size_t, parallel::Worker& w) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!answered && std::chrono::steady_clock::now() < until) {
             ++steps;
             if (!w.checkpoint(0)) return;
         }
+        ++finished;
     }));
     ASSERT_EQ(fw.questions, Strings{u"中断します"});
     EXPECT_EQ(before, after) << "a worker went on while the question was open";
-    EXPECT_EQ(steps.load(), 20000L * 20) << "Cancel: every task ran to its end";
+    EXPECT_EQ(finished.load(), 50) << "Cancel: every task ran to its end";
     EXPECT_FALSE(run.interrupted());
 }
 
