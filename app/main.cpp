@@ -9,6 +9,7 @@
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
 #include "ui/Platform.h"
+#include "ui/Texts.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
@@ -16,8 +17,11 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // The title of the task-bar entry. No display name is set, so the window
     // caption is shown exactly as the window gives it.
-    QApplication::setApplicationName(QStringLiteral("ナラビオ3.00"));
+    QApplication::setApplicationName(narabio::texts::kApplicationName);
     QApplication::setWindowIcon(narabio::pictures::ProgramIcon());
+    // Lets desktops match the window with the installed desktop entry and its
+    // icon (the Wayland app id, and the desktop file hint on X11).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.narabio.Narabio"));
 
     narabio::fonts::InstallSubstitutions();
 

@@ -1,26 +1,10 @@
 #include "control/Commands.h"
 
-#include <iterator>
 #include <string>
 
 namespace narabio {
 
 namespace {
-
-// The ten operation buttons, in the field order of Tbuttonstate.
-constexpr Control kOperationButtons[] = {
-    Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC,
-    Control::sbOne, Control::sbAll, Control::sbNon, Control::sbAdj, Control::sbawy,
-};
-
-// The fields of Tbuttonstate, in the same order as kOperationButtons.
-constexpr bool Tbuttonstate::*kFields[] = {
-    &Tbuttonstate::com, &Tbuttonstate::cir, &Tbuttonstate::juz, &Tbuttonstate::fuk,
-    &Tbuttonstate::dic, &Tbuttonstate::one, &Tbuttonstate::all, &Tbuttonstate::non,
-    &Tbuttonstate::adj, &Tbuttonstate::awy,
-};
-
-static_assert(std::size(kOperationButtons) == std::size(kFields));
 
 constexpr int kCountButtons = 10;
 constexpr int kFieldWidth = 7;
@@ -65,36 +49,33 @@ void Commands::SetButtonState(bool com, bool cir, bool juz, bool fuk, bool dic, 
 }
 
 void Commands::ApplyButtonState(const Tbuttonstate& state) {
-    for (std::size_t i = 0; i < std::size(kOperationButtons); ++i) {
-        window_.setControlEnabled(kOperationButtons[i], state.*kFields[i]);
+    for (const CommandRow& row : kCommandTable) {
+        if (row.flag) window_.setControlEnabled(row.control, state.*row.flag);
     }
 }
 
 void Commands::GetButtonState(Tbuttonstate& state) {
-    for (std::size_t i = 0; i < std::size(kOperationButtons); ++i) {
-        state.*kFields[i] = window_.controlEnabled(kOperationButtons[i]);
+    for (const CommandRow& row : kCommandTable) {
+        if (row.flag) state.*row.flag = window_.controlEnabled(row.control);
     }
 }
 
-void Commands::EnableWorkButtons() {
-    window_.setControlEnabled(Control::SBinit, true);
-    window_.setControlEnabled(Control::sbUndo, true);
-    window_.setControlEnabled(Control::SBCopyAll, true);
-    window_.setControlEnabled(Control::Panel7, false);
-    SetButtonState(true, true, true, true, true, true, true, true, true, true);
-    window_.setDoubleArrowsVisible(true);
-}
+void Commands::EnableWorkButtons() { SetWorkPhase(true); }
 
-void Commands::DisableWorkButtons() {
-    window_.setControlEnabled(Control::SBinit, false);
-    window_.setControlEnabled(Control::sbUndo, false);
-    window_.setControlEnabled(Control::SBCopyAll, false);
-    window_.setControlEnabled(Control::Panel7, true);
-    // The enabled flags of the generation buttons are set by ReadInput.
-    window_.setControlDown(Control::sbPM, false);
-    window_.setControlDown(Control::sbPM2, false);
-    SetButtonState(false, false, false, false, false, false, false, false, false, false);
-    window_.setDoubleArrowsVisible(false);
+void Commands::DisableWorkButtons() { SetWorkPhase(false); }
+
+void Commands::SetWorkPhase(bool work) {
+    for (Control c : {Control::SBinit, Control::sbUndo, Control::SBCopyAll}) {
+        window_.setControlEnabled(c, work);
+    }
+    window_.setControlEnabled(Control::Panel7, !work);
+    if (!work) {
+        // The enabled flags of the generation buttons are set by ReadInput.
+        window_.setControlDown(Control::sbPM, false);
+        window_.setControlDown(Control::sbPM2, false);
+    }
+    SetButtonState(work, work, work, work, work, work, work, work, work, work);
+    window_.setDoubleArrowsVisible(work);
 }
 
 void Commands::Edit1Enter() {
@@ -223,100 +204,60 @@ bool Commands::HistoryHasRoom() {
     return false;
 }
 
-void Commands::RunGeneration(bool withRepetition, Control self,
-                             std::initializer_list<Control> closes) {
+void Commands::Disable(ControlSet controls) {
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        const auto c = static_cast<Control>(i);
+        if (Contains(controls, c)) window_.setControlEnabled(c, false);
+    }
+}
+
+void Commands::Run(const CommandRow& command) {
+    // The results panel shows the work list: no line, nothing to work on.
+    if (command.needsList && window_.resultsLineCount() == 0) return;
     if (!HistoryHasRoom()) return;
-    window_.setWorkSteps(kStepsProcess);
-    if (engine_.MakePermutations(withRepetition)) {
-        AddHistoryLine(window_.caption(self));
-        EnableWorkButtons();
-        for (Control c : closes) window_.setControlEnabled(c, false);
-        PushAndShow(engine_.PList);
-    } else {
+    window_.setWorkSteps(command.steps);
+    const bool done = RunOperation(engine_, engine_.PList, command.operation);
+    if (command.generates()) {
+        FinishGeneration(command, done);
+    } else if (done) {
+        FinishOperation(command);
+    }
+    // An operation that stopped early has left the list as it was.
+    window_.setWorkSteps(u"");
+}
+
+void Commands::FinishGeneration(const CommandRow& command, bool done) {
+    if (!done) {
         // Interrupted or refused: whatever was made is thrown away.
         ResetAll();
+        return;
     }
-    window_.setWorkSteps(u"");
+    AddHistoryLine(window_.caption(command.control));
+    EnableWorkButtons();
+    Disable(command.closes);
+    PushAndShow(engine_.PList);
 }
 
-void Commands::RunOperation(Control self, bool needsList, std::u16string_view steps,
-                            bool (*operation)(Engine&, EntryList&),
-                            std::initializer_list<Control> closes, bool masks) {
-    // The results panel shows the work list: no line, nothing to work on.
-    if (needsList && window_.resultsLineCount() == 0) return;
-    if (!HistoryHasRoom()) return;
-    window_.setWorkSteps(steps);
-    if (operation(engine_, engine_.PList)) {
-        // Masked mode goes on before anything is shown, so the display uses its colour.
-        if (masks) engine_.InFukumen = true;
-        for (Control c : closes) window_.setControlEnabled(c, false);
-        AddHistoryLine(window_.caption(self));
-        PushAndShow(engine_.PList);
-    }
-    window_.setWorkSteps(u"");
+void Commands::sbPMClick() { Run(*FindCommand(Control::sbPM)); }
+void Commands::sbPM2Click() { Run(*FindCommand(Control::sbPM2)); }
+
+void Commands::FinishOperation(const CommandRow& command) {
+    // Masked mode goes on before anything is shown, so the display uses its colour.
+    if (command.masks) engine_.InFukumen = true;
+    Disable(command.closes);
+    AddHistoryLine(window_.caption(command.control));
+    PushAndShow(engine_.PList);
 }
 
-void Commands::sbPMClick() { RunGeneration(false, Control::sbPM, {Control::sbPM2}); }
-
-void Commands::sbPM2Click() {
-    RunGeneration(true, Control::sbPM2, {Control::sbPM, Control::sbNon});
-}
-
-void Commands::sbcomClick() {
-    RunOperation(Control::sbcom, true, kStepsProcess,
-                 [](Engine& e, EntryList& l) { return e.MakeCombination(l); },
-                 {Control::sbFuk, Control::sbCir, Control::sbJuz, Control::sbNon, Control::sbAdj,
-                  Control::sbawy});
-}
-
-void Commands::sbCirClick() {
-    RunOperation(Control::sbCir, true, kStepsProcess,
-                 [](Engine& e, EntryList& l) { return e.MakeCircular(l); },
-                 {Control::sbFuk, Control::sbCir, Control::sbNon});
-}
-
-void Commands::sbJuzClick() {
-    RunOperation(Control::sbJuz, true, kStepsProcess,
-                 [](Engine& e, EntryList& l) { return e.MakeNecklace(l); },
-                 {Control::sbFuk, Control::sbCir, Control::sbJuz, Control::sbNon});
-}
-
-void Commands::sbFukClick() {
-    RunOperation(
-        Control::sbFuk, true, kStepsProcess,
-        [](Engine& e, EntryList& l) { return e.MaskLetters(l); },
-        {Control::sbCir, Control::sbJuz, Control::sbNon, Control::sbFuk}, true);
-}
-
-void Commands::sbDICClick() {
-    // Also runs on an empty list: the step is recorded with the count 0.
-    RunOperation(Control::sbDIC, false, kStepsProcess,
-                 [](Engine& e, EntryList& l) { return e.SortOrSingle(l, true); }, {});
-}
-
-void Commands::sbOneClick() {
-    RunOperation(Control::sbOne, true, kStepsExtract,
-                 [](Engine& e, EntryList& l) { return e.SortOrSingle(l, false); }, {});
-}
-
-void Commands::sbAllClick() {
-    RunOperation(Control::sbAll, true, kStepsExtract,
-                 [](Engine& e, EntryList& l) { return e.FilterAllLetters(l); }, {});
-}
-
-void Commands::sbNonClick() {
-    RunOperation(Control::sbNon, true, kStepsExtract,
-                 [](Engine& e, EntryList& l) { return e.FilterNoMatch(l); }, {});
-}
-
-void Commands::sbAdjClick() {
-    RunOperation(Control::sbAdj, true, kStepsExtract,
-                 [](Engine& e, EntryList& l) { return e.FilterAdjacent(l); }, {});
-}
-
-void Commands::sbawyClick() {
-    RunOperation(Control::sbawy, true, kStepsExtract,
-                 [](Engine& e, EntryList& l) { return e.FilterApart(l); }, {});
-}
+void Commands::sbcomClick() { Run(*FindCommand(Control::sbcom)); }
+void Commands::sbCirClick() { Run(*FindCommand(Control::sbCir)); }
+void Commands::sbJuzClick() { Run(*FindCommand(Control::sbJuz)); }
+void Commands::sbFukClick() { Run(*FindCommand(Control::sbFuk)); }
+void Commands::sbDICClick() { Run(*FindCommand(Control::sbDIC)); }
+void Commands::sbOneClick() { Run(*FindCommand(Control::sbOne)); }
+void Commands::sbAllClick() { Run(*FindCommand(Control::sbAll)); }
+void Commands::sbNonClick() { Run(*FindCommand(Control::sbNon)); }
+void Commands::sbAdjClick() { Run(*FindCommand(Control::sbAdj)); }
+void Commands::sbawyClick() { Run(*FindCommand(Control::sbawy)); }
 
 }  // namespace narabio

@@ -2,33 +2,15 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "control/CommandTable.h"
 #include "control/ControlWindow.h"
 #include "engine/Engine.h"
 
 namespace narabio {
-
-// Enabled flags of the ten operation buttons, in this order.
-struct Tbuttonstate {
-    bool com = false;
-    bool cir = false;
-    bool juz = false;
-    bool fuk = false;
-    bool dic = false;
-    bool one = false;
-    bool all = false;
-    bool non = false;
-    bool adj = false;
-    bool awy = false;
-    bool operator==(const Tbuttonstate&) const = default;
-};
-
-inline constexpr std::u16string_view kStepsProcess = u"処理 → 表示";
-inline constexpr std::u16string_view kStepsExtract = u"抽出 → 表示";
 
 // Shown when the results panel could not take the whole list.
 inline constexpr std::u16string_view kNotAllShownText =
@@ -52,35 +34,57 @@ class Commands {
     Commands(const Commands&) = delete;
     Commands& operator=(const Commands&) = delete;
 
-    // Availability.
+    // Availability. btnstate is scratch: SetButtonState fills it before
+    // applying it, PushHistory reads the buttons into it before recording them.
     Tbuttonstate btnstate;
+    // Sets the ten operation buttons; the all-letters and complete-mismatch
+    // filters open only when the count is at least the number of letters.
     void SetButtonState(bool com, bool cir, bool juz, bool fuk, bool dic, bool one, bool all,
                         bool non, bool adj, bool awy);
+    // Sets and reads the ten operation buttons as they are, in field order.
     void ApplyButtonState(const Tbuttonstate& state);
     void GetButtonState(Tbuttonstate& state);
+    // The work phase after a generation: input area closed, work buttons open.
     void EnableWorkButtons();
+    // The input phase: input area open, work buttons closed, generations raised.
     void DisableWorkButtons();
+    // The source edit Edit1 took the focus: reads the input and colours and
+    // closes the count buttons sbNo[1..10] to match the source text.
     void Edit1Enter();
+    // The source edit's text changed: as Edit1Enter.
     void Edit1Change();
+    // A count button was clicked: reads the input again.
     void sbNoClick();
 
-    // History.
+    // History: snapshot k is the work list (Blist) and the operation buttons
+    // (BtnList) after step k, shown as line k of the history panel; step 0 is
+    // the generation. ListPt is the newest snapshot, -1 when there is none.
     std::array<EntryList, kMaxSnapshots> Blist;
     std::array<std::unique_ptr<Tbuttonstate>, kMaxSnapshots> BtnList;
     int ListPt = -1;
+    // Appends " caption count" for the work list to the history panel.
     void AddHistoryLine(std::u16string_view caption);
+    // Records the work list and the operation buttons as the next snapshot.
     void PushHistory();
     void PushAndShow(EntryList& list);
+    // Drops the newest snapshot and its line, and brings back the one before.
     void PopHistory();
     void ClearHistory();
+    // Back to the input phase with an empty list and history.
     void ResetAll();
+    // The reset button SBinit ("初期化") and the undo button sbUndo ("戻る");
+    // undo of the generation step is a reset.
     void SBinitClick();
     void sbUndoClick();
 
-    // Results display.
+    // Shows the list in the results panel memo1, in red in masked mode.
     void ShowList(const EntryList& list);
 
-    // Command handlers.
+    // Runs one of the twelve commands: a generation or an operation on the
+    // work list, then the buttons it closes, its history line and the display.
+    void Run(const CommandRow& command);
+
+    // The handlers of the twelve command buttons, each running its row.
     void sbPMClick();
     void sbPM2Click();
     void sbcomClick();
@@ -100,10 +104,15 @@ class Commands {
     // True when the history has room for one more step; otherwise tells the
     // user (with a beep) and returns false.
     bool HistoryHasRoom();
-    void RunGeneration(bool withRepetition, Control self, std::initializer_list<Control> closes);
-    void RunOperation(Control self, bool needsList, std::u16string_view steps,
-                      bool (*operation)(Engine&, EntryList&), std::initializer_list<Control> closes,
-                      bool masks = false);
+    // The two phases: input (work false) and work on a generated list.
+    void SetWorkPhase(bool work);
+    void Disable(ControlSet controls);
+    // What a command does after its operation: a generation records its list
+    // and opens the work phase (or resets the window when it did not run to
+    // the end); an operation that ran to the end closes its buttons and
+    // records its list.
+    void FinishGeneration(const CommandRow& command, bool done);
+    void FinishOperation(const CommandRow& command);
 
     Engine& engine_;
     ControlWindow& window_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,25 +10,36 @@
 
 namespace narabio {
 
-// Controls whose state the command layer sets or reads.
+// Controls whose state the command layer sets or reads, by the names the
+// window gives them.
 enum class Control {
-    Panel7,  // input area
-    sbPM,
-    sbPM2,
-    sbcom,
-    sbCir,
-    sbJuz,
-    sbFuk,
-    sbDIC,
-    sbOne,
-    sbAll,
-    sbNon,
-    sbAdj,
-    sbawy,
-    SBinit,
-    sbUndo,
-    SBCopyAll,
+    Panel7,     // the input area: source edit, count buttons, generation buttons
+    sbPM,       // generation: permutations, "順　　列　"
+    sbPM2,      // generation: permutations with repetition, "重複順列　"
+    sbcom,      // rewrite to combinations (letters sorted), "組合せ化　"
+    sbCir,      // rewrite to circular permutations (least rotation), "円順列化　"
+    sbJuz,      // rewrite to necklace permutations (juzu: rosary), "数珠順列化"
+    sbFuk,      // masking: letters replaced by digits (fukumen: mask), "文字覆面化"
+    sbDIC,      // dictionary sort, "辞書順整列"
+    sbOne,      // single-ising: repeated entries dropped, "単 一 化　"
+    sbAll,      // filter: entries that use every letter, "全文字使用"
+    sbNon,      // filter: entries that match the source at no position, "完全不一致"
+    sbAdj,      // filter: equal letters all adjacent, "同文字隣接"
+    sbawy,      // filter: equal letters never adjacent (away), "同文字分離"
+    SBinit,     // reset to the input phase, "初期化"
+    sbUndo,     // undo the last step, "戻る"
+    SBCopyAll,  // copy the work list, "順列コピー"
 };
+
+inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::SBCopyAll) + 1;
+
+// The window's object names of the controls, in the order of Control.
+inline constexpr const char* kControlNames[kControlCount] = {
+    "Panel7", "sbPM",  "sbPM2", "sbcom", "sbCir", "sbJuz",  "sbFuk",  "sbDIC",
+    "sbOne",  "sbAll", "sbNon", "sbAdj", "sbawy", "SBinit", "sbUndo", "SBCopyAll",
+};
+
+constexpr const char* ControlName(Control c) { return kControlNames[static_cast<std::size_t>(c)]; }
 
 struct Rgb {
     std::uint8_t r = 0;
@@ -65,7 +77,8 @@ class ControlWindow : public WindowOps {
     // Visibility of labelP2 ("しばらくお待ちください．").
     virtual void setPleaseWaitVisible(bool visible) = 0;
 
-    // History panel rireki, one line per snapshot (lines counted from 0).
+    // History panel rireki (rireki: history), one line per snapshot, lines
+    // counted from 0.
     virtual void appendHistoryLine(std::u16string_view line) = 0;
     virtual std::u16string historyLine(int index) = 0;
     virtual int historyLineCount() = 0;

@@ -4,12 +4,14 @@
 #include <array>
 #include <bit>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "engine/EntryKernels.h"
 #include "engine/Generation.h"
 #include "engine/Parallel.h"
+#include "engine/Releaser.h"
 #include "engine/Sorting.h"
 
 namespace narabio {
@@ -63,6 +65,28 @@ inline EntryWord Truncate(EntryWord w, int len) {
 
 inline std::uint32_t SymbolBit(int rank) { return std::uint32_t{1} << rank; }
 
+// The end of an operation that ran over every entry: waits for the frees of
+// its large buffers (polling as it waits), then puts the result in place of
+// the list when it changed; an unchanged list keeps its storage, shared with
+// its copies. False when F1 was confirmed meanwhile: the list is then as it
+// was.
+bool Conclude(EntryList& list, std::shared_ptr<const Alphabet> alphabet, WordVector& result,
+              bool changed, Releaser& releaser, const PassPoll& poll) {
+    if (!changed) releaser.release(result, result.capacity() * kEntryBytes);
+    if (!releaser.wait(poll)) return false;
+    if (changed) list = EntryList(std::move(alphabet), std::move(result));
+    return true;
+}
+
+// Done when the two are equal, Left at the first difference.
+PassEnd CompareWords(std::span<const EntryWord> a, std::span<const EntryWord> b,
+                     const PassPoll& poll) {
+    if (a.size() != b.size()) return PassEnd::Left;
+    return InBlocks(a.size(), poll, [&](std::size_t first, std::size_t last) {
+        return std::equal(a.begin() + first, a.begin() + last, b.begin() + first);
+    });
+}
+
 }  // namespace
 
 std::uint64_t PermutationCount(int n, int k, bool withRepetition) {
@@ -76,6 +100,10 @@ std::uint64_t PermutationCount(int n, int k, bool withRepetition) {
     if (k > n) return 0;
     for (int i = 0; i < k; ++i) count *= static_cast<std::uint64_t>(n - i);
     return count;
+}
+
+std::uint64_t MemoryWithRoom(std::uint64_t bytes) {
+    return bytes + bytes / 16 + (std::uint64_t{16} << 20);
 }
 
 std::u16string GroupedNumber(std::uint64_t n) {
@@ -162,10 +190,19 @@ bool Engine::SkipQuietPolls(std::uint64_t polls) {
     return true;
 }
 
+bool Engine::CheckAbortInPass() {
+    if (!passPolls_) return false;
+    if (quiet_ >= kPassBlock) {
+        quiet_ -= static_cast<std::uint32_t>(kPassBlock);
+        return false;
+    }
+    quiet_ = 0;
+    return CheckAbort();
+}
+
 std::u16string Engine::MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded) {
     const std::uint64_t avail = window_.availableMemory();
-    // Some room is left for the rest of the program and the system.
-    bytesNeeded += bytesNeeded / 16 + (std::uint64_t{16} << 20);
+    bytesNeeded = MemoryWithRoom(bytesNeeded);
     if (bytesNeeded <= avail) return {};
     return TooLittleMemoryText(entries, bytesNeeded, avail);
 }
@@ -206,7 +243,9 @@ bool Engine::MakePermutations(bool withRepetition) {
     };
     const std::uint64_t have = PList.size();
     if (count + have > kMaxEntries) return refuse(TooManyEntriesText(count));
-    if (const std::u16string text = MemoryShortage(count, count * kEntryBytes); !text.empty()) {
+    // The grown list; entries already there are copied once more while it grows.
+    const std::uint64_t need = (count + 2 * have) * kEntryBytes;
+    if (const std::u16string text = MemoryShortage(count, need); !text.empty()) {
         return refuse(text);
     }
 
@@ -277,6 +316,7 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
     window_.setProgressMax(n == 0 ? 0 : static_cast<int>(n - 1));
     bool interrupted = false;
     try {
+        Releaser releaser;
         WordVector out(n);
         const std::span<const EntryWord> in = backup.words();
         for (std::size_t i = 0; i < n; ++i) {
@@ -288,9 +328,13 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
             window_.setProgressPosition(static_cast<int>(i));
         }
         window_.setProgressPosition(0);
-        // A list that came out the same keeps its storage, shared with its copies.
-        if (!interrupted && !std::equal(out.begin(), out.end(), in.begin())) {
-            list = EntryList(backup.alphabetPtr(), std::move(out));
+        if (!interrupted) {
+            auto pollInPass = [this] { return CheckAbortInPass(); };
+            const PassPoll poll(pollInPass);
+            const PassEnd compared = CompareWords(out, in, poll);
+            interrupted = compared == PassEnd::Stopped ||
+                          !Conclude(list, backup.alphabetPtr(), out, compared == PassEnd::Left,
+                                    releaser, poll);
         }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
@@ -312,6 +356,7 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
     BeginWork(kWordExtract);
     bool interrupted = false;
     try {
+        Releaser releaser;
         WordVector kept;
         kept.reserve(n);
         const std::span<const EntryWord> in = list.words();
@@ -325,8 +370,12 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
             window_.setProgressPosition(static_cast<int>(i));
         }
         window_.setProgressPosition(0);
-        // When every entry passed, the list keeps its storage.
-        if (!interrupted && kept.size() != n) list = EntryList(list.alphabetPtr(), std::move(kept));
+        if (!interrupted) {
+            auto pollInPass = [this] { return CheckAbortInPass(); };
+            // When every entry passed, the list keeps its storage.
+            interrupted = !Conclude(list, list.alphabetPtr(), kept, kept.size() != n, releaser,
+                                    PassPoll(pollInPass));
+        }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
     }
@@ -529,11 +578,13 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     window_.setProgressPosition(0);
     bool interrupted = false;
     try {
+        Releaser releaser;
         const std::span<const EntryWord> in = list.words();
         WordVector keys;
         keys.reserve(n);
         // Each entry is taken into the working copy with its own poll; the
-        // ordering itself is done in a few linear passes afterwards.
+        // ordering itself is done in a few linear passes afterwards, which
+        // poll as they go.
         for (std::size_t i = 0; i < n; ++i) {
             if (CheckAbort()) {
                 interrupted = true;
@@ -542,16 +593,18 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
             keys.push_back(in[i]);
             window_.setProgressPosition(static_cast<int>(i));
         }
+        auto pollInPass = [this] { return CheckAbortInPass(); };
+        const PassPoll poll(pollInPass);
         if (!interrupted) {
-            if (sortMode) {
-                SortEntries(keys);
-            } else {
-                KeepFirstOccurrences(keys);
-            }
+            interrupted = sortMode ? !SortEntries(keys, poll, &releaser)
+                                   : !KeepFirstOccurrences(keys, poll, &releaser);
+        }
+        if (!interrupted) {
             // A list that was already in order, or had no repeats, keeps its storage.
-            if (!std::equal(keys.begin(), keys.end(), in.begin(), in.end())) {
-                list = EntryList(list.alphabetPtr(), std::move(keys));
-            }
+            const PassEnd compared = CompareWords(keys, in, poll);
+            interrupted = compared == PassEnd::Stopped ||
+                          !Conclude(list, list.alphabetPtr(), keys, compared == PassEnd::Left,
+                                    releaser, poll);
         }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();

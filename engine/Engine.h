@@ -8,6 +8,7 @@
 #include "engine/Alphabet.h"
 #include "engine/EntryList.h"
 #include "engine/Parallel.h"
+#include "engine/PassPoll.h"
 #include "engine/WindowOps.h"
 
 namespace narabio {
@@ -27,6 +28,11 @@ inline constexpr std::uint64_t kMaxEntries = 2147483647ULL;
 // Exact number of entries of a generation: n!/(n-k)! (0 when k > n) or n^k
 // (0 when n is 0). n and k are at most 10, so the value fits easily.
 std::uint64_t PermutationCount(int n, int k, bool withRepetition);
+
+// The memory an operation whose buffers take bytes asks for: those bytes and
+// some room for the rest of the program and the system. Small buffers of a
+// fixed size (tables, histograms) are left to that room.
+std::uint64_t MemoryWithRoom(std::uint64_t bytes);
 
 // Digits grouped in threes with ",": 3628800 -> "3,628,800".
 std::u16string GroupedNumber(std::uint64_t n);
@@ -52,6 +58,11 @@ class Engine {
     void BeginWork(std::u16string_view word);
     void EndWork();
     bool CheckAbort();
+
+    // The passes that follow an entry loop (sorting, hashing, comparing) poll
+    // F1 as well, once every kPassBlock entries. The benchmark turns those
+    // polls off to measure what they cost; nothing else does.
+    void setPassPolls(bool on) { passPolls_ = on; }
 
     // Generation; true when it ran to the end. False when the user interrupted
     // it (the entries made so far stay in PList) or when it was refused before
@@ -109,9 +120,15 @@ class Engine {
     bool RunFilterParallel(EntryList& list, TestChunk test);
     bool SortOrSingleParallel(EntryList& list, bool sortMode);
 
+    // The poll of those passes. It stands for the kPassBlock entries of work
+    // since the previous one, so it uses up that many of the quiet polls:
+    // the latch is read as often per entry of work as in an entry loop.
+    bool CheckAbortInPass();
+
     WindowOps& window_;
     // Polls still known to find the F1 latch clear (see WindowOps::quietPolls).
     std::uint32_t quiet_ = 0;
+    bool passPolls_ = true;
 };
 
 }  // namespace narabio

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,25 @@ constexpr EntryWord kFree = 1;
 
 inline std::uint64_t Mix(EntryWord w) { return w * 0x9E3779B97F4A7C15ULL; }
 
+// Done when no two neighbours are out of the order `before` gives, Left at
+// the first pair that is.
+template <typename Before>
+PassEnd InOrder(std::span<const EntryWord> words, const PassPoll& poll, Before before) {
+    return InBlocks(words.size(), poll, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i) {
+            if (before(words[i], words[i - 1])) return false;
+        }
+        return true;
+    });
+}
+
+bool Reverse(std::span<EntryWord> words, const PassPoll& poll) {
+    const std::size_t n = words.size();
+    return InBlocks(n / 2, poll, [&](std::size_t first, std::size_t last) {
+               for (std::size_t i = first; i < last; ++i) std::swap(words[i], words[n - 1 - i]);
+           }) == PassEnd::Done;
+}
+
 // Only the bits in which the keys differ need sorting passes: the digits run
 // from the lowest such bit up to the highest.
 struct Passes {
@@ -28,18 +48,23 @@ struct Passes {
     int count = 0;
 };
 
-Passes PlanPasses(std::span<const EntryWord> keys) {
+bool PlanPasses(std::span<const EntryWord> keys, const PassPoll& poll, Passes& plan) {
     EntryWord ones = 0;
     EntryWord zeros = ~EntryWord{0};
-    for (EntryWord w : keys) {
-        ones |= w;
-        zeros &= w;
-    }
+    const PassEnd end = InBlocks(keys.size(), poll, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            ones |= keys[i];
+            zeros &= keys[i];
+        }
+    });
+    if (end == PassEnd::Stopped) return false;
     const EntryWord varying = ones ^ zeros;
-    if (varying == 0) return {};
+    plan = {};
+    if (varying == 0) return true;
     const int low = std::countr_zero(varying);
     const int high = 63 - std::countl_zero(varying);
-    return {low, (high - low) / kDigitBits + 1};
+    plan = {low, (high - low) / kDigitBits + 1};
+    return true;
 }
 
 using Histogram = std::array<std::uint32_t, kBuckets>;
@@ -47,20 +72,24 @@ using Histogram = std::array<std::uint32_t, kBuckets>;
 // Stable least-significant-digit radix sort. Only the digits in which the
 // keys differ get a pass; the passes alternate between the keys and a scratch
 // buffer.
-void RadixSort(std::span<EntryWord> keys) {
+bool RadixSort(std::span<EntryWord> keys, const PassPoll& poll, Releaser* releaser) {
     const std::size_t n = keys.size();
-    const Passes plan = PlanPasses(keys);
-    if (plan.count == 0) return;
+    Passes plan;
+    if (!PlanPasses(keys, poll, plan)) return false;
+    if (plan.count == 0) return true;
     std::vector<Histogram> h(static_cast<std::size_t>(plan.count));
     for (auto& a : h) a.fill(0);
-    for (EntryWord w : keys) {
-        EntryWord v = w >> plan.low;
-        for (auto& a : h) {
-            ++a[static_cast<std::size_t>(v & (kBuckets - 1))];
-            v >>= kDigitBits;
+    PassEnd end = InBlocks(n, poll, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            EntryWord v = keys[i] >> plan.low;
+            for (auto& a : h) {
+                ++a[static_cast<std::size_t>(v & (kBuckets - 1))];
+                v >>= kDigitBits;
+            }
         }
-    }
-    std::unique_ptr<EntryWord[]> scratch;
+    });
+    if (end == PassEnd::Stopped) return false;
+    LargeBuffer<EntryWord> scratch(releaser);
     EntryWord* from = keys.data();
     EntryWord* to = nullptr;
     for (int d = 0; d < plan.count; ++d) {
@@ -68,7 +97,7 @@ void RadixSort(std::span<EntryWord> keys) {
         // A pass whose digit is the same for every key moves nothing.
         if (std::any_of(hd.begin(), hd.end(), [n](std::uint32_t c) { return c == n; })) continue;
         if (!scratch) {
-            scratch.reset(new EntryWord[n]);
+            scratch.allocate(n);
             to = scratch.get();
         }
         std::uint32_t sum = 0;
@@ -78,12 +107,21 @@ void RadixSort(std::span<EntryWord> keys) {
             sum += v;
         }
         const int shift = plan.low + kDigitBits * d;
-        for (std::size_t i = 0; i < n; ++i) {
-            to[hd[static_cast<std::size_t>((from[i] >> shift) & (kBuckets - 1))]++] = from[i];
-        }
+        end = InBlocks(n, poll, [&, from, to](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                to[hd[static_cast<std::size_t>((from[i] >> shift) & (kBuckets - 1))]++] = from[i];
+            }
+        });
+        if (end == PassEnd::Stopped) return false;
         std::swap(from, to);
     }
-    if (from != keys.data()) std::copy(from, from + n, keys.data());
+    if (from != keys.data()) {
+        end = InBlocks(n, poll, [&, from](std::size_t first, std::size_t last) {
+            std::copy(from + first, from + last, keys.data() + first);
+        });
+        if (end == PassEnd::Stopped) return false;
+    }
+    return true;
 }
 
 // Inserts key into an open-addressing table whose size is a power of two;
@@ -102,44 +140,65 @@ inline bool Insert(EntryWord* table, int tableBits, std::uint64_t mixed, EntryWo
     }
 }
 
-std::size_t Compact(std::span<EntryWord> words, const std::vector<std::uint8_t>& keep) {
+// Moves the words whose flag is set to the front, in order; nothing when stopped.
+std::optional<std::size_t> Compact(std::span<EntryWord> words, const std::uint8_t* keep,
+                                   const PassPoll& poll) {
     std::size_t out = 0;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (keep[i]) words[out++] = words[i];
-    }
+    const PassEnd end = InBlocks(words.size(), poll, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            if (keep[i]) words[out++] = words[i];
+        }
+    });
+    if (end == PassEnd::Stopped) return std::nullopt;
     return out;
 }
 
-// First occurrences through one small set of the words seen so far. Gives up
-// (returns false, words untouched) once the set outgrows the cache.
-bool KeepFirstByHashing(std::span<EntryWord> words, std::size_t& kept) {
+// First occurrences of words already in ascending order: the first of each run.
+std::optional<std::size_t> KeepFirstOfRuns(std::span<EntryWord> words, const PassPoll& poll) {
+    std::size_t out = 1;
+    const PassEnd end = InBlocks(words.size(), poll, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i) {
+            if (words[i] != words[out - 1]) words[out++] = words[i];
+        }
+    });
+    if (end == PassEnd::Stopped) return std::nullopt;
+    return out;
+}
+
+// Flags the first occurrences through one small set of the words seen so
+// far. Left (flags incomplete) once the set outgrows the cache.
+PassEnd FlagFirstByHashing(std::span<const EntryWord> words, std::uint8_t* keep,
+                           const PassPoll& poll) {
     constexpr std::size_t kMaxDistinct = std::size_t{1} << 17;
     int bits = 10;
     std::vector<EntryWord> table(std::size_t{1} << bits, kFree);
     std::size_t distinct = 0;
-    std::vector<std::uint8_t> keep(words.size(), 0);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const EntryWord key = words[i];
-        if (!Insert(table.data(), bits, Mix(key), key)) continue;
-        keep[i] = 1;
-        if (++distinct * 2 > table.size()) {
-            if (distinct > kMaxDistinct) return false;
-            ++bits;
-            std::vector<EntryWord> bigger(std::size_t{1} << bits, kFree);
-            for (EntryWord k : table) {
-                if (k != kFree) Insert(bigger.data(), bits, Mix(k), k);
+    return InBlocks(words.size(), poll, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const EntryWord key = words[i];
+            const bool fresh = Insert(table.data(), bits, Mix(key), key);
+            keep[i] = fresh;
+            if (!fresh) continue;
+            if (++distinct * 2 > table.size()) {
+                if (distinct > kMaxDistinct) return false;
+                ++bits;
+                std::vector<EntryWord> bigger(std::size_t{1} << bits, kFree);
+                for (EntryWord k : table) {
+                    if (k != kFree) Insert(bigger.data(), bits, Mix(k), k);
+                }
+                table.swap(bigger);
             }
-            table.swap(bigger);
         }
-    }
-    kept = Compact(words, keep);
-    return true;
+        return true;
+    });
 }
 
-// First occurrences of many different words: the words are spread over
-// buckets by their hash, keeping list order inside each bucket, and each
-// bucket, small enough for the cache, is run through a set of its own.
-std::size_t KeepFirstByBuckets(std::span<EntryWord> words) {
+// Flags the first occurrences of many different words: the words are spread
+// over buckets by their hash, keeping list order inside each bucket, and each
+// bucket, small enough for the cache, is run through a set of its own. False
+// when stopped.
+bool FlagFirstByBuckets(std::span<const EntryWord> words, std::uint8_t* keep, const PassPoll& poll,
+                        Releaser* releaser) {
     const std::size_t n = words.size();
     constexpr int kBucketTarget = 13;  // about 8,192 words a bucket
     const int bucketBits = std::clamp(static_cast<int>(std::bit_width(n)) - kBucketTarget, 1, 16);
@@ -149,26 +208,36 @@ std::size_t KeepFirstByBuckets(std::span<EntryWord> words) {
     };
 
     std::vector<std::uint32_t> start(buckets + 1, 0);
-    for (EntryWord w : words) ++start[bucketOf(Mix(w)) + 1];
+    PassEnd end = InBlocks(n, poll, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) ++start[bucketOf(Mix(words[i])) + 1];
+    });
+    if (end == PassEnd::Stopped) return false;
     for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
 
-    std::unique_ptr<EntryWord[]> keys(new EntryWord[n]);
-    std::unique_ptr<std::uint32_t[]> pos(new std::uint32_t[n]);
+    const LargeBuffer<EntryWord> keyBuffer(n, releaser);
+    const LargeBuffer<std::uint32_t> posBuffer(n, releaser);
+    EntryWord* const keys = keyBuffer.get();
+    std::uint32_t* const pos = posBuffer.get();
     {
         std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t to = at[bucketOf(Mix(words[i]))]++;
-            keys[to] = words[i];
-            pos[to] = static_cast<std::uint32_t>(i);
-        }
+        end = InBlocks(n, poll, [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                const std::uint32_t to = at[bucketOf(Mix(words[i]))]++;
+                keys[to] = words[i];
+                pos[to] = static_cast<std::uint32_t>(i);
+            }
+        });
+        if (end == PassEnd::Stopped) return false;
     }
 
-    std::vector<std::uint8_t> keep(n, 0);
+    // Every position is in exactly one bucket, so every flag is written.
+    PassMeter meter(poll);
     std::vector<EntryWord> table;
     for (std::size_t b = 0; b < buckets; ++b) {
         const std::size_t first = start[b];
         const std::size_t size = start[b + 1] - first;
         if (size == 0) continue;
+        if (meter.next(size)) return false;
         // Sized for the bucket's words, grown when many of them are different.
         int tableBits =
             std::max(4, static_cast<int>(std::bit_width(std::min<std::size_t>(size, 1 << 14))) + 1);
@@ -176,8 +245,9 @@ std::size_t KeepFirstByBuckets(std::span<EntryWord> words) {
         std::size_t distinct = 0;
         for (std::size_t i = first; i < first + size; ++i) {
             // The bucket already used the top bits of the hash; the slot takes the next ones.
-            if (!Insert(table.data(), tableBits, Mix(keys[i]) << bucketBits, keys[i])) continue;
-            keep[pos[i]] = 1;
+            const bool fresh = Insert(table.data(), tableBits, Mix(keys[i]) << bucketBits, keys[i]);
+            keep[pos[i]] = fresh;
+            if (!fresh) continue;
             if (++distinct * 2 > table.size()) {
                 ++tableBits;
                 std::vector<EntryWord> bigger(std::size_t{1} << tableBits, kFree);
@@ -188,37 +258,61 @@ std::size_t KeepFirstByBuckets(std::span<EntryWord> words) {
             }
         }
     }
-    keys.reset();
-    pos.reset();
-    return Compact(words, keep);
+    return true;
 }
 
 }  // namespace
 
-void SortEntries(std::span<EntryWord> words) {
-    if (std::is_sorted(words.begin(), words.end())) return;
-    if (std::is_sorted(words.rbegin(), words.rend())) {
-        std::reverse(words.begin(), words.end());
-        return;
+bool SortEntries(std::span<EntryWord> words, const PassPoll& poll, Releaser* releaser) {
+    switch (InOrder(words, poll, std::less<EntryWord>())) {
+        case PassEnd::Done:
+            return true;
+        case PassEnd::Stopped:
+            return false;
+        case PassEnd::Left:
+            break;
+    }
+    switch (InOrder(words, poll, std::greater<EntryWord>())) {
+        case PassEnd::Done:
+            return Reverse(words, poll);
+        case PassEnd::Stopped:
+            return false;
+        case PassEnd::Left:
+            break;
     }
     if (words.size() <= kSmall) {
         std::sort(words.begin(), words.end());
-        return;
+        return true;
     }
-    RadixSort(words);
+    return RadixSort(words, poll, releaser);
 }
 
-std::size_t KeepFirstOccurrencesIn(std::span<EntryWord> words) {
+std::optional<std::size_t> KeepFirstOccurrencesIn(std::span<EntryWord> words, const PassPoll& poll,
+                                                  Releaser* releaser) {
     const std::size_t n = words.size();
     if (n < 2) return n;
     // Sorted lists (the usual case after a dictionary sort) need no set.
-    if (std::is_sorted(words.begin(), words.end())) {
-        return static_cast<std::size_t>(std::unique(words.begin(), words.end()) - words.begin());
+    switch (InOrder(words, poll, std::less<EntryWord>())) {
+        case PassEnd::Done:
+            return KeepFirstOfRuns(words, poll);
+        case PassEnd::Stopped:
+            return std::nullopt;
+        case PassEnd::Left:
+            break;
     }
+    // One flag per word, each one written by the pass that sets the flags.
+    const LargeBuffer<std::uint8_t> keep(n, releaser);
     // Lists with few different entries (after a rewrite) fit one small set.
-    std::size_t kept = 0;
-    if (KeepFirstByHashing(words, kept)) return kept;
-    return KeepFirstByBuckets(words);
+    switch (FlagFirstByHashing(words, keep.get(), poll)) {
+        case PassEnd::Done:
+            return Compact(words, keep.get(), poll);
+        case PassEnd::Stopped:
+            return std::nullopt;
+        case PassEnd::Left:
+            break;
+    }
+    if (!FlagFirstByBuckets(words, keep.get(), poll, releaser)) return std::nullopt;
+    return Compact(words, keep.get(), poll);
 }
 
 }  // namespace narabio

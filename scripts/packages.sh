@@ -2,20 +2,25 @@
 # Shared by scripts/run and scripts/test: the Debian packages the build needs,
 # and a function that installs the ones that are missing.
 
-# Compiler, build tools, Qt 6 and the fonts the window uses.
+# Compiler, build tools, Qt 6 and the fonts the window uses (libxcb1-dev: the
+# clipboard's own handling of X requests).
 NARABIO_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev
     libgtest-dev googletest
     fonts-ipafont-gothic fonts-liberation
     libcanberra0
     dpkg-dev
 )
 
-# What the tests need on top: a virtual X server and the tools that drive
-# the real window and read its clipboard (libx11-dev: the test's close helper).
+# What the tests need on top: the format check, a virtual X server and the
+# tools that drive the real window and read its clipboard (libx11-dev: the
+# test's close helper).
 NARABIO_TEST_PACKAGES=(
+    clang-format
     xvfb xauth xdotool xclip x11-utils libx11-dev
+    # the checkers of the Debian package, its desktop entry and AppStream metadata
+    lintian desktop-file-utils appstream appstream-compose
 )
 
 # The ThreadSanitizer stage of the tests: clang and LLVM's OpenMP runtime with
@@ -24,10 +29,26 @@ NARABIO_TSAN_PACKAGES=(
     clang-14 libomp-14-dev
 )
 
-# narabio_install_packages PACKAGE...
+# What scripts/windows-test needs: the mingw-w64 cross compiler with posix
+# threads, GoogleTest's sources to build for Windows, and wine64 to run the
+# programs. Installed without recommends: those are wine's sound, video and
+# graphics drivers, which console programs never load, and would more than
+# double the time the installation takes.
+NARABIO_WINDOWS_PACKAGES=(
+    cmake ninja-build
+    g++-mingw-w64-x86-64-posix googletest
+    wine64
+)
+
+# narabio_install_packages [--no-install-recommends] PACKAGE...
 # Installs those of the given packages that dpkg does not report as installed.
 # Runs apt-get update first, and only when something is missing.
 narabio_install_packages() {
+    local apt_options=()
+    if [[ "${1-}" == --no-install-recommends ]]; then
+        apt_options+=("$1")
+        shift
+    fi
     local missing=() pkg status
     for pkg in "$@"; do
         status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
@@ -51,6 +72,6 @@ narabio_install_packages() {
     fi
     echo "== Installing missing Debian packages: ${missing[*]}"
     "${sudo[@]}" apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y \
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${apt_options[@]}" \
         "${missing[@]}"
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "ui/Texts.h"
+
 namespace narabio::pictures {
 
 namespace {
@@ -160,7 +162,7 @@ QPixmap Logo() {
     p.setFont(f);
     const QRect textBox(38, 4, 60, 22);
     p.setPen(QColor(48, 48, 160));
-    p.drawText(textBox, Qt::AlignCenter, QStringLiteral("ナラビオ"));
+    p.drawText(textBox, Qt::AlignCenter, texts::kLogoName);
     // A row of small squares under the name: the counting motif.
     const QColor dots[4] = {kTiles[0].face, kTiles[1].face, kTiles[2].face, kTiles[3].face};
     for (int i = 0; i < 8; ++i) {

@@ -1,11 +1,14 @@
 #include "ui/Platform.h"
 
+#include "ui/MemoryLimits.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #if defined(Q_OS_WIN)
 #ifndef NOMINMAX
@@ -17,6 +20,8 @@
 #elif defined(Q_OS_LINUX)
 #include <dlfcn.h>
 #endif
+
+#include "ui/ClipboardForms.h"
 
 namespace narabio::platform {
 
@@ -90,12 +95,7 @@ void PlayBeep(Beep kind) {
 }
 
 std::uint64_t AvailableMemory() {
-#if defined(Q_OS_WIN)
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (!GlobalMemoryStatusEx(&status)) return std::numeric_limits<std::uint64_t>::max();
-    return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
-#elif defined(Q_OS_MACOS)
+#if defined(Q_OS_MACOS)
     vm_statistics64_data_t stats{};
     mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
     vm_size_t page = 0;
@@ -105,21 +105,9 @@ std::uint64_t AvailableMemory() {
         return std::numeric_limits<std::uint64_t>::max();
     }
     return (static_cast<std::uint64_t>(stats.free_count) + stats.inactive_count) * page;
-#elif defined(Q_OS_LINUX)
-    QFile file(QStringLiteral("/proc/meminfo"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return std::numeric_limits<std::uint64_t>::max();
-    }
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (!line.startsWith("MemAvailable:")) continue;
-        bool ok = false;
-        const qulonglong kib = line.mid(13).trimmed().split(' ').value(0).toULongLong(&ok);
-        if (ok) return static_cast<std::uint64_t>(kib) * 1024u;
-    }
-    return std::numeric_limits<std::uint64_t>::max();
 #else
-    return std::numeric_limits<std::uint64_t>::max();
+    // The system's free memory and every limit set on the process.
+    return ProcessAvailableMemory();
 #endif
 }
 
@@ -127,7 +115,10 @@ bool SetClipboardText(const QString& text) {
     if (ClipboardFails()) return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
-    clipboard->setText(text);
+    // Everything that can run out of memory happens before the clipboard changes.
+    std::unique_ptr<QMimeData> forms = MakeClipboardForms(text);
+    WatchClipboardRequests(forms.get());
+    clipboard->setMimeData(forms.release());
     // The system may refuse the text without telling (another program holds
     // the clipboard): read it back. While this program owns the clipboard the
     // read-back is served from memory.
@@ -159,6 +150,14 @@ bool ClearClipboard() {
     if (!clipboard) return false;
     clipboard->clear();
     return !ClipboardHasText();
+}
+
+bool ReadF1Latch(bool& windowLatch) {
+    bool pressed = std::exchange(windowLatch, false);
+#if defined(Q_OS_WIN)
+    if (GetAsyncKeyState(VK_F1) & 1) pressed = true;
+#endif
+    return pressed;
 }
 
 void SetBeepHookForTesting(std::function<void(Beep)> hook) { BeepHook() = std::move(hook); }

@@ -1,9 +1,11 @@
 #pragma once
 
 // Everything that talks to the operating system directly: system sounds, the
-// memory figure and the text clipboard.
+// memory figure, the text clipboard and the F1 key's latch.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 
@@ -28,7 +30,19 @@ std::uint64_t AvailableMemory();
 
 // Puts text on the clipboard, replacing what was there. True when the
 // clipboard holds the text afterwards.
+//
+// Every form the clipboard serves is made here, before the clipboard is
+// touched: the text itself (UTF-16, shared with the caller, not copied) and
+// its UTF-8 form (Utf8Length(text) bytes), which other programs ask for. So
+// serving a paste later, from the event loop, takes no large memory. Throws
+// std::bad_alloc when the UTF-8 form cannot be made; the clipboard is then
+// left as it was.
 bool SetClipboardText(const QString& text);
+// Bytes of the UTF-8 form of text: a surrogate pair becomes one four-byte
+// character, a lone surrogate "?" (as Qt converts it).
+qsizetype Utf8Length(QStringView text);
+// The UTF-8 form, allocated at its exact length.
+QByteArray ToUtf8(QStringView text);
 // Whether the clipboard holds text (an empty text counts).
 bool ClipboardHasText();
 // The clipboard's text; empty when it holds none.
@@ -36,9 +50,20 @@ QString ClipboardText();
 // Empties the clipboard. True when it holds no text afterwards.
 bool ClearClipboard();
 
+// Reads the F1 key's latch: true when F1 has gone down since the previous
+// read, which clears it; no window message is handled. `windowLatch` is the
+// window's own latch, set from its key events and cleared here. On Windows the
+// system keeps a latch as well (the low bit of GetAsyncKeyState), which sees a
+// press before its message arrives; both are read and cleared together, so a
+// press counts once.
+bool ReadF1Latch(bool& windowLatch);
+
 // Test hooks. A beep hook replaces the sound; a simulated clipboard failure
 // makes the writing calls fail as a clipboard held by another program would.
 void SetBeepHookForTesting(std::function<void(Beep)> hook);
 void SimulateClipboardFailureForTesting(bool fail);
+// A simulated shortage makes SetClipboardText throw std::bad_alloc while it
+// makes the forms of the text.
+void SimulateClipboardShortageForTesting(bool shortage);
 
 }  // namespace narabio::platform

@@ -88,6 +88,10 @@ class ResultsView : public QAbstractScrollArea {
   private:
     friend class ResultsViewAccessible;
 
+    // Room between the text and the panel's edges.
+    static constexpr int kMarginX = 2;
+    static constexpr int kMarginY = 2;
+
     // Offsets in the text seen by assistive technologies: the lines joined by
     // "\n". Worked out on first use; O(1) per query when all lines have the same
     // length, which is the normal case.

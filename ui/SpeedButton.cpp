@@ -1,8 +1,11 @@
 #include "ui/SpeedButton.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+
+#include "ui/Accessibility.h"
 
 namespace narabio {
 
@@ -75,6 +78,7 @@ QPixmap EmbossedGlyph(const QPixmap& glyph) {
 }  // namespace
 
 SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
+    accessibility::InstallSpeedButtonInterface();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover, true);
     setAutoExclusive(false);
@@ -119,7 +123,29 @@ void SpeedButton::releaseOthersInGroup() {
     }
 }
 
+QEvent::Type SpeedButton::clickRequestType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool SpeedButton::clickable() const {
+    // A pointer cannot reach a button behind a modal window either.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool blocked = modal && modal != window() && !modal->isAncestorOf(this);
+    return isEnabled() && isVisible() && !blocked;
+}
+
+void SpeedButton::requestClick() {
+    // Asked for behind a message box: dropped, as a click there is, even if
+    // the box is closed before the request arrives.
+    if (clickable()) QCoreApplication::postEvent(this, new QEvent(clickRequestType()));
+}
+
 bool SpeedButton::event(QEvent* e) {
+    if (e->type() == clickRequestType()) {
+        if (clickable()) click();
+        return true;
+    }
     switch (e->type()) {
         case QEvent::Enter:
         case QEvent::Leave:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QPixmap>
 
 namespace narabio {
@@ -29,6 +30,16 @@ class SpeedButton : public QAbstractButton {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Asks for a click, as the pointer makes one, from the event loop: an
+    // event of clickRequestType() is posted to the button and passes the
+    // application's event filters on its way (the window drops it while a
+    // command runs). The button clicks itself on its arrival if it is enabled,
+    // visible and not behind a modal window then, and was so when asked.
+    // Assistive technologies and the window's keys press buttons this way;
+    // of all the user does, only a click changes whether a button is down.
+    void requestClick();
+    static QEvent::Type clickRequestType();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void nextCheckState() override;
@@ -37,6 +48,7 @@ class SpeedButton : public QAbstractButton {
 
   private:
     void releaseOthersInGroup();
+    bool clickable() const;
     QColor captionColour() const;
 
     QPixmap glyph_;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -12,28 +11,24 @@
 #include "control/Commands.h"
 #include "control/ControlWindow.h"
 #include "engine/Engine.h"
+#include "ui/ClipboardCommands.h"
+#include "ui/CommandGate.h"
+#include "ui/SourceGuard.h"
+#include "ui/StatusHints.h"
+#include "ui/WindowLayout.h"
 
-class QAction;
-class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
-class QStatusBar;
 
 namespace narabio {
 
-class ResultsView;
 class SpeedButton;
 
 // The program's one window. It owns the work state (engine_), the command
 // layer (commands_) and every control, and carries out the window operations
-// of both with real widgets. Commands run synchronously on the GUI thread;
-// while one runs, user input to the window is dropped except F1, which is
-// latched for the running operation's abort poll.
-class TMform : public QWidget, public ControlWindow {
+// of both with real widgets. Its controls are members of its own, made from
+// the layout table (WindowControls); its command gate runs the commands (see
+// CommandGate).
+class TMform : public QWidget, public ControlWindow, private WindowControls, private GatedWindow {
     Q_OBJECT
   public:
     explicit TMform(QWidget* parent = nullptr);
@@ -50,25 +45,35 @@ class TMform : public QWidget, public ControlWindow {
     Commands& commands() { return commands_; }
     // Count button sbNo[i], i from 1 to 10.
     SpeedButton* countButton(int i) const;
-    bool commandRunning() const { return running_; }
+    bool commandRunning() const { return gate_.running(); }
     // Texts longer than this many code units are not put on the clipboard.
-    void setClipboardLimit(std::uint64_t codeUnits) { clipboardLimit_ = codeUnits; }
-    std::uint64_t clipboardLimit() const { return clipboardLimit_; }
+    void setClipboardLimit(std::uint64_t codeUnits) { clipboard_.setLimit(codeUnits); }
+    std::uint64_t clipboardLimit() const { return clipboard_.limit(); }
     // Least time between two event pumps from the abort poll (25 ms).
-    void setPumpInterval(int milliseconds) { pumpIntervalMs_ = milliseconds; }
+    void setPumpInterval(int milliseconds) { gate_.setPumpInterval(milliseconds); }
     // The hint currently shown (without the leading blank).
-    QString currentHint() const { return hint_; }
+    QString currentHint() const { return hints_.current(); }
     // Places the window in the middle of its screen.
     void CentreOnScreen();
 
-    // Handlers of the window's own events and controls.
+    // Handlers of the window's own events and controls (the command buttons
+    // run their rows of the command table).
+    // The set-up once the controls are made: size, count buttons, start state.
     void FormCreate();
+    // Before closing: "終了しますよ" while a list exists, then the offer to
+    // clear a large clipboard text; canClose false keeps the window open.
     void FormCloseQuery(bool& canClose);
+    // Shows the current hint in the status bar.
     void DisplayHint();
+    // A click on the closed input area: how to start again.
     void Panel1Click();
+    // A click on the logo: the about message.
     void Image1Click();
+    // "順列コピー": copies the work list.
     void SBCopyAllClick();
+    // The menu's "すべてコピー": selects the whole results panel and copies the list.
     void mallClick();
+    // The menu's "コピー", Ctrl+C and Ctrl+Insert: copies the selection.
     void mcopyClick();
 
     // WindowOps.
@@ -113,123 +118,47 @@ class TMform : public QWidget, public ControlWindow {
     std::u16string thousandsSeparator() override;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
-    void BuildControls();
     void BindHandlers();
     void LayoutDocks();
-    // Design value (110 ppi) to screen pixels.
-    int S(int v) const;
-    // Places a control by its design rectangle, scaling its edges.
-    void Place(QWidget* w, int left, int top, int width, int height) const;
-    SpeedButton* NewButton(QWidget* parent, const char* name, const QString& caption,
-                           const QString& hint, const QFont& font);
-    QLabel* NewPicture(QWidget* parent, const char* name, const QPixmap& picture);
     QWidget* WidgetOf(Control c) const;
     SpeedButton* ButtonOf(Control c) const;
 
-    // Runs one command inside the command-running guard.
-    template <typename Handler>
-    void RunCommand(Handler&& handler);
-    void PumpEvents();
-    void FlushStatus();
-    void PointerAt(const QPoint& globalPos);
-    QWidget* HintControlAt(const QPoint& globalPos) const;
+    // GatedWindow.
+    void FlushStatus() override;
+    void CommandEnded() override;
+    bool FilterInput(QWidget* w, QEvent* event) override;
+
     bool InClosedInputArea(const QWidget* w) const;
     void SetLabelText(QLabel* label, const QString& text);
 
-    // Clipboard work shared by the copy commands.
-    bool ClipboardSizeAccepted(std::uint64_t codeUnits);
-    void PutOnClipboard(const QString& text);
-    void CopyWorkList();
-
-    // Controls, named as the window's design names them.
-    QFrame* Panel1 = nullptr;
-    QFrame* Panel7 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* image9 = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
-    SpeedButton* sbPM = nullptr;
-    SpeedButton* sbPM2 = nullptr;
-    QLabel* Image4 = nullptr;
-    QFrame* Panel8 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    SpeedButton* sbcom = nullptr;
-    SpeedButton* sbCir = nullptr;
-    SpeedButton* sbJuz = nullptr;
-    SpeedButton* sbFuk = nullptr;
-    QGroupBox* GroupBox6 = nullptr;
-    SpeedButton* sbDIC = nullptr;
-    QGroupBox* GroupBox5 = nullptr;
-    SpeedButton* sbOne = nullptr;
-    SpeedButton* sbAll = nullptr;
-    SpeedButton* sbNon = nullptr;
-    SpeedButton* sbAdj = nullptr;
-    SpeedButton* sbawy = nullptr;
-    QLabel* Image2 = nullptr;
-    QLabel* Image3 = nullptr;
-    QLabel* Image5 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QFrame* Panel3 = nullptr;
-    QLabel* Label9 = nullptr;
-    ResultsView* memo1 = nullptr;
-    QFrame* Panel4 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Image1 = nullptr;
-    QGroupBox* GroupBox4 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* labelP = nullptr;
-    QProgressBar* ProBar = nullptr;
-    QLabel* labelm = nullptr;
-    QLabel* labelP2 = nullptr;
-    QFrame* Panel6 = nullptr;
-    QFrame* PanelUndo = nullptr;
-    SpeedButton* sbUndo = nullptr;
-    QFrame* panelInit = nullptr;
-    SpeedButton* SBinit = nullptr;
-    QFrame* Panel5 = nullptr;
-    SpeedButton* SBCopyAll = nullptr;
-    QPlainTextEdit* rireki = nullptr;
-    QStatusBar* sbar = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* mcopy = nullptr;
-    QAction* mall = nullptr;
-    std::array<SpeedButton*, 11> sbNo{};  // 1 to 10
+    // The controls the command layer names, indexed by Control.
+    std::array<QWidget*, kControlCount> controls_{};
 
     int ppi_ = 110;
-    double scale_ = 1.0;
+    // Design values (110 ppi) to screen pixels.
+    DesignScale scale_{1.0};
 
-    // Command guard, F1 latch and the rate limit of event pumping.
-    bool running_ = false;
-    bool f1Latch_ = false;
-    bool closePending_ = false;
+    CommandGate gate_;
+    ClipboardCommands clipboard_;
+    StatusHints hints_{this, gate_};
+    SourceGuard source_{gate_};
+    // The close question is open.
     bool closing_ = false;
     // A left press on the closed input area, waiting for its release.
     bool closedAreaPressed_ = false;
-    // Polls the engine may count without asking: the clock is read only then.
-    static constexpr std::uint32_t kQuietPolls = 1023;
-    int pumpIntervalMs_ = 25;
-    QElapsedTimer pumpTimer_;
 
     // Work status values, drawn when events are pumped or at once when idle.
     int progressMax_ = 100;
     int progressPosition_ = 0;
 
-    // Hints.
-    QString hint_;
-    QPoint lastPointer_;
-    bool pointerKnown_ = false;
-
     bool enteredOnce_ = false;
     bool shownOnce_ = false;
     bool overrideCursor_ = false;
-    std::uint64_t clipboardLimit_ = std::uint64_t{256} << 20;
 
     Engine engine_{*this};
     Commands commands_{engine_, *this};

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeWindow.h"
+#include "ControlTest.h"
 
-namespace narabio::control_test {
+namespace narabio::testing {
 namespace {
 
 TEST(Availability, StartUpIsTheInputPhase) {
@@ -71,19 +71,19 @@ TEST_P(CountButtons, FollowTheSourceText) {
     EXPECT_EQ(s.listPt(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CountButtons,
-    ::testing::Values(
-        CountCase{"ABC_count3", u"ABC", 3, 3, 10, true, true, u"ABC"},
-        CountCase{"AAB_count4", u"AAB", 4, 3, 3, false, false, u"AAB"},
-        CountCase{"Empty", u"", 4, 0, 10, false, true, u""},
-        CountCase{"TenDifferent", u"ABCDEFGHIJ", 10, 10, 10, true, true, u"ABCDEFGHIJ"},
-        CountCase{"TenRepeating", u"AAAAAAAAAA", 10, 10, 10, true, false, u"AAAAAAAAAA"},
-        CountCase{"TwelveCut", u"ABCDEFGHIJKL", 4, 10, 10, true, true, u"ABCDEFGHIJ"},
-        CountCase{"ABCA_count5", u"ABCA", 5, 4, 4, false, false, u"ABCA"},
-        CountCase{"ABCD_count7", u"ABCD", 7, 4, 10, false, true, u"ABCD"},
-        CountCase{"CaseMatters", u"Aa", 2, 2, 10, true, true, u"Aa"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, CountButtons, ::testing::Values(
+    CountCase{"ABC_count3",   u"ABC",          3,  3,  10, true,  true,  u"ABC"},
+    CountCase{"AAB_count4",   u"AAB",          4,  3,  3,  false, false, u"AAB"},
+    CountCase{"Empty",        u"",             4,  0,  10, false, true,  u""},
+    CountCase{"TenDifferent", u"ABCDEFGHIJ",   10, 10, 10, true,  true,  u"ABCDEFGHIJ"},
+    CountCase{"TenRepeating", u"AAAAAAAAAA",   10, 10, 10, true,  false, u"AAAAAAAAAA"},
+    CountCase{"TwelveCut",    u"ABCDEFGHIJKL", 4,  10, 10, true,  true,  u"ABCDEFGHIJ"},
+    CountCase{"ABCA_count5",  u"ABCA",         5,  4,  4,  false, false, u"ABCA"},
+    CountCase{"ABCD_count7",  u"ABCD",         7,  4,  10, false, true,  u"ABCD"},
+    CountCase{"CaseMatters",  u"Aa",           2,  2,  10, true,  true,  u"Aa"}
+), CaseName());
+// clang-format on
 
 TEST(Availability, CountClickUpdatesOnlyTheGenerationButtons) {
     Session s;
@@ -153,29 +153,16 @@ TEST_P(AfterGeneration, OpensTheWorkButtons) {
     EXPECT_EQ(s.window.countColour, colours);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AfterGeneration,
-    ::testing::Values(
-        GenerationCase{"ABCD_4_Permutations", u"ABCD", 4, false, AllOpen()},
-        GenerationCase{"ABCD_2_Permutations", u"ABCD", 2, false,
-                       Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk,
-                             Control::sbDIC, Control::sbOne, Control::sbAdj, Control::sbawy})},
-        GenerationCase{
-            "ABC_5_Repetition", u"ABC", 5, true,
-            Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC,
-                  Control::sbOne, Control::sbAll, Control::sbAdj, Control::sbawy})},
-        GenerationCase{
-            "ABCD_4_Repetition", u"ABCD", 4, true,
-            Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC,
-                  Control::sbOne, Control::sbAll, Control::sbAdj, Control::sbawy})},
-        GenerationCase{"ABC_2_Repetition", u"ABC", 2, true,
-                       Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk,
-                             Control::sbDIC, Control::sbOne, Control::sbAdj, Control::sbawy})},
-        GenerationCase{
-            "Empty_3_Repetition", u"", 3, true,
-            Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC,
-                  Control::sbOne, Control::sbAll, Control::sbAdj, Control::sbawy})}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, AfterGeneration, ::testing::Values(
+    GenerationCase{"ABCD_4_Permutations", u"ABCD", 4, false, AllOpen()},
+    GenerationCase{"ABCD_2_Permutations", u"ABCD", 2, false, Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC, Control::sbOne, Control::sbAdj, Control::sbawy})},
+    GenerationCase{"ABC_5_Repetition",    u"ABC",  5, true,  Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC, Control::sbOne, Control::sbAll, Control::sbAdj, Control::sbawy})},
+    GenerationCase{"ABCD_4_Repetition",   u"ABCD", 4, true,  Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC, Control::sbOne, Control::sbAll, Control::sbAdj, Control::sbawy})},
+    GenerationCase{"ABC_2_Repetition",    u"ABC",  2, true,  Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC, Control::sbOne, Control::sbAdj, Control::sbawy})},
+    GenerationCase{"Empty_3_Repetition",  u"",     3, true,  Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk, Control::sbDIC, Control::sbOne, Control::sbAll, Control::sbAdj, Control::sbawy})}
+), CaseName());
+// clang-format on
 
 // What stays open after one step on "ABCD", count 4, permutations.
 struct StepCase {
@@ -206,26 +193,20 @@ TEST_P(AfterStep, ClosesItsButtons) {
     EXPECT_TRUE(s.window.down[Control::sbPM]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AfterStep,
-    ::testing::Values(
-        StepCase{"Combination", Control::sbcom,
-                 Open({Control::sbcom, Control::sbDIC, Control::sbOne, Control::sbAll})},
-        StepCase{"Circular", Control::sbCir,
-                 Open({Control::sbcom, Control::sbJuz, Control::sbDIC, Control::sbOne,
-                       Control::sbAll, Control::sbAdj, Control::sbawy})},
-        StepCase{"Necklace", Control::sbJuz,
-                 Open({Control::sbcom, Control::sbDIC, Control::sbOne, Control::sbAll,
-                       Control::sbAdj, Control::sbawy})},
-        StepCase{"Masking", Control::sbFuk,
-                 Open({Control::sbcom, Control::sbDIC, Control::sbOne, Control::sbAll,
-                       Control::sbAdj, Control::sbawy})},
-        StepCase{"Sort", Control::sbDIC, AllOpen()}, StepCase{"Single", Control::sbOne, AllOpen()},
-        StepCase{"AllLetters", Control::sbAll, AllOpen()},
-        StepCase{"NoMatch", Control::sbNon, AllOpen()},
-        StepCase{"Adjacent", Control::sbAdj, AllOpen()},
-        StepCase{"Apart", Control::sbawy, AllOpen()}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, AfterStep, ::testing::Values(
+    StepCase{"Combination", Control::sbcom, Open({Control::sbcom, Control::sbDIC, Control::sbOne, Control::sbAll})},
+    StepCase{"Circular",    Control::sbCir, Open({Control::sbcom, Control::sbJuz, Control::sbDIC, Control::sbOne, Control::sbAll, Control::sbAdj, Control::sbawy})},
+    StepCase{"Necklace",    Control::sbJuz, Open({Control::sbcom, Control::sbDIC, Control::sbOne, Control::sbAll, Control::sbAdj, Control::sbawy})},
+    StepCase{"Masking",     Control::sbFuk, Open({Control::sbcom, Control::sbDIC, Control::sbOne, Control::sbAll, Control::sbAdj, Control::sbawy})},
+    StepCase{"Sort",        Control::sbDIC, AllOpen()},
+    StepCase{"Single",      Control::sbOne, AllOpen()},
+    StepCase{"AllLetters",  Control::sbAll, AllOpen()},
+    StepCase{"NoMatch",     Control::sbNon, AllOpen()},
+    StepCase{"Adjacent",    Control::sbAdj, AllOpen()},
+    StepCase{"Apart",       Control::sbawy, AllOpen()}
+), CaseName());
+// clang-format on
 
 using Trail = std::vector<std::string>;
 
@@ -245,9 +226,9 @@ Trail Join(std::initializer_list<Trail> parts) {
 
 TEST(Availability, EnableWorkButtonsInOrder) {
     Session s;
-    s.window.trail.clear();
+    s.window.log.clear();
     s.commands.EnableWorkButtons();
-    EXPECT_EQ(s.window.trail,
+    EXPECT_EQ(s.window.trail(),
               Join({{"enable SBinit 1", "enable sbUndo 1", "enable SBCopyAll 1", "enable Panel7 0"},
                     OperationButtons(true),
                     {"arrows 1"}}));
@@ -257,12 +238,12 @@ TEST(Availability, EnableWorkButtonsInOrder) {
 TEST(Availability, DisableWorkButtonsInOrder) {
     Session s;
     s.click(Control::sbPM);
-    s.window.trail.clear();
+    s.window.log.clear();
     s.commands.DisableWorkButtons();
-    EXPECT_EQ(s.window.trail, Join({{"enable SBinit 0", "enable sbUndo 0", "enable SBCopyAll 0",
-                                     "enable Panel7 1", "down sbPM 0", "down sbPM2 0"},
-                                    OperationButtons(false),
-                                    {"arrows 0"}}));
+    EXPECT_EQ(s.window.trail(), Join({{"enable SBinit 0", "enable sbUndo 0", "enable SBCopyAll 0",
+                                       "enable Panel7 1", "down sbPM 0", "down sbPM2 0"},
+                                      OperationButtons(false),
+                                      {"arrows 0"}}));
 }
 
 // The gating of the two filters happens in SetButtonState; the order of the
@@ -271,9 +252,9 @@ TEST(Availability, SetButtonStateAppliesInFieldOrder) {
     Session s;
     s.type(u"ABCDE");
     s.clickCount(3);
-    s.window.trail.clear();
+    s.window.log.clear();
     s.commands.SetButtonState(true, false, true, false, true, false, true, true, false, true);
-    EXPECT_EQ(s.window.trail,
+    EXPECT_EQ(s.window.trail(),
               (Trail{"enable sbcom 1", "enable sbCir 0", "enable sbJuz 1", "enable sbFuk 0",
                      "enable sbDIC 1", "enable sbOne 0", "enable sbAll 0", "enable sbNon 0",
                      "enable sbAdj 0", "enable sbawy 1"}));
@@ -330,4 +311,4 @@ TEST(Availability, ResetReturnsToTheInputPhaseWithoutRecolouring) {
 }
 
 }  // namespace
-}  // namespace narabio::control_test
+}  // namespace narabio::testing

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeWindow.h"
+#include "ControlTest.h"
 
-namespace narabio::control_test {
+namespace narabio::testing {
 namespace {
 
 struct StepsCase {
@@ -27,33 +27,111 @@ TEST_P(WorkSteps, ShownWhileTheCommandRuns) {
     Session s;
     const bool generation = c.button == Control::sbPM || c.button == Control::sbPM2;
     if (!generation) s.click(Control::sbPM);
-    s.window.workStepsSet.clear();
-    s.window.calls.clear();
+    s.window.log.clear();
     s.click(c.button);
-    EXPECT_EQ(s.window.workStepsSet, (std::vector<std::u16string>{std::u16string(c.steps), u""}));
+    EXPECT_EQ(s.window.texts(Ev::WorkSteps),
+              (std::vector<std::u16string>{std::u16string(c.steps), u""}));
     // The text is up before the operation starts and stays through the display.
-    ASSERT_FALSE(s.window.calls.empty());
-    EXPECT_EQ(s.window.calls.front(), (Record{Call::WorkSteps, 0, std::u16string(c.steps)}));
-    EXPECT_EQ(s.window.calls.back(), (Record{Call::WorkSteps, 0, u""}));
+    const std::vector<Event> calls = s.window.displayCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), (Event{Ev::WorkSteps, 0, c.steps}));
+    EXPECT_EQ(calls.back(), (Event{Ev::WorkSteps, 0, u""}));
     EXPECT_EQ(s.window.history.back(),
               HistoryLine(c.button, FormatCount(s.engine.PList.size(), u",")));
     EXPECT_EQ(s.listPt(), generation ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WorkSteps,
-                         ::testing::Values(StepsCase{"PM", Control::sbPM, kStepsProcess},
-                                           StepsCase{"PM2", Control::sbPM2, kStepsProcess},
-                                           StepsCase{"com", Control::sbcom, kStepsProcess},
-                                           StepsCase{"Cir", Control::sbCir, kStepsProcess},
-                                           StepsCase{"Juz", Control::sbJuz, kStepsProcess},
-                                           StepsCase{"Fuk", Control::sbFuk, kStepsProcess},
-                                           StepsCase{"DIC", Control::sbDIC, kStepsProcess},
-                                           StepsCase{"One", Control::sbOne, kStepsExtract},
-                                           StepsCase{"All", Control::sbAll, kStepsExtract},
-                                           StepsCase{"Non", Control::sbNon, kStepsExtract},
-                                           StepsCase{"Adj", Control::sbAdj, kStepsExtract},
-                                           StepsCase{"awy", Control::sbawy, kStepsExtract}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, WorkSteps, ::testing::Values(
+    StepsCase{"PM",  Control::sbPM,  kStepsProcess},
+    StepsCase{"PM2", Control::sbPM2, kStepsProcess},
+    StepsCase{"com", Control::sbcom, kStepsProcess},
+    StepsCase{"Cir", Control::sbCir, kStepsProcess},
+    StepsCase{"Juz", Control::sbJuz, kStepsProcess},
+    StepsCase{"Fuk", Control::sbFuk, kStepsProcess},
+    StepsCase{"DIC", Control::sbDIC, kStepsProcess},
+    StepsCase{"One", Control::sbOne, kStepsExtract},
+    StepsCase{"All", Control::sbAll, kStepsExtract},
+    StepsCase{"Non", Control::sbNon, kStepsExtract},
+    StepsCase{"Adj", Control::sbAdj, kStepsExtract},
+    StepsCase{"awy", Control::sbawy, kStepsExtract}
+), CaseName());
+// clang-format on
+
+// What each command makes of a list: the list its own operation gives, under
+// its own caption in the history.
+struct ResultCase {
+    const char* name;
+    Control first;  // the generation that makes the list
+    Control button;
+    std::u16string_view source;
+    int count;
+    std::vector<std::u16string> expected;
+};
+
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandResult : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(CommandResult, IsTheListOfItsOperation) {
+    const ResultCase& c = GetParam();
+    Session s;
+    s.type(c.source);
+    s.clickCount(c.count);
+    s.click(c.first);
+    if (c.button != c.first) s.click(c.button);
+    EXPECT_EQ(s.list(), c.expected);
+    EXPECT_EQ(s.listPt(), c.button == c.first ? 0 : 1);
+    ASSERT_FALSE(s.window.history.empty());
+    EXPECT_EQ(s.window.history.back(), HistoryLine(c.button, FormatCount(c.expected.size(), u",")));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, CommandResult, ::testing::Values(
+    ResultCase{"Permutations", Control::sbPM,  Control::sbPM,  u"AB",  2, {u"AB", u"BA"}},
+    ResultCase{"Repetition",   Control::sbPM2, Control::sbPM2, u"AB",  2, {u"AA", u"AB", u"BA", u"BB"}},
+    ResultCase{"Combination",  Control::sbPM,  Control::sbcom, u"BA",  2, {u"AB", u"AB"}},
+    ResultCase{"Circular",     Control::sbPM,  Control::sbCir, u"ABC", 3, {u"ABC-", u"ACB-", u"ACB-", u"ABC-", u"ABC-", u"ACB-"}},
+    ResultCase{"Necklace",     Control::sbPM,  Control::sbJuz, u"ABC", 3, {u"ABC-", u"ABC-", u"ABC-", u"ABC-", u"ABC-", u"ABC-"}},
+    ResultCase{"Masking",      Control::sbPM,  Control::sbFuk, u"AAB", 3, {u"001", u"010", u"001", u"010", u"011", u"011"}},
+    ResultCase{"Sort",         Control::sbPM,  Control::sbDIC, u"BA",  2, {u"AB", u"BA"}},
+    ResultCase{"Single",       Control::sbPM,  Control::sbOne, u"AAB", 3, {u"AAB", u"ABA", u"BAA"}},
+    ResultCase{"AllLetters",   Control::sbPM2, Control::sbAll, u"AB",  3, {u"AAB", u"ABA", u"ABB", u"BAA", u"BAB", u"BBA"}},
+    ResultCase{"NoMatch",      Control::sbPM,  Control::sbNon, u"ABC", 3, {u"BCA", u"CAB"}},
+    ResultCase{"Adjacent",     Control::sbPM,  Control::sbAdj, u"AAB", 3, {u"AAB", u"AAB", u"BAA", u"BAA"}},
+    ResultCase{"Apart",        Control::sbPM,  Control::sbawy, u"AAB", 3, {u"ABA", u"ABA"}}
+), CaseName());
+// clang-format on
+
+// The handlers by name, as the window's design names them: each runs the
+// command of its own button.
+TEST(Handlers, EachNamedHandlerRunsItsButton) {
+    // clang-format off
+    const std::pair<Control, void (Commands::*)()> handlers[] = {
+        {Control::sbPM,  &Commands::sbPMClick},
+        {Control::sbPM2, &Commands::sbPM2Click},
+        {Control::sbcom, &Commands::sbcomClick},
+        {Control::sbCir, &Commands::sbCirClick},
+        {Control::sbJuz, &Commands::sbJuzClick},
+        {Control::sbFuk, &Commands::sbFukClick},
+        {Control::sbDIC, &Commands::sbDICClick},
+        {Control::sbOne, &Commands::sbOneClick},
+        {Control::sbAll, &Commands::sbAllClick},
+        {Control::sbNon, &Commands::sbNonClick},
+        {Control::sbAdj, &Commands::sbAdjClick},
+        {Control::sbawy, &Commands::sbawyClick},
+    };
+    // clang-format on
+    for (const auto& [button, handler] : handlers) {
+        Session s;
+        const bool generation = button == Control::sbPM || button == Control::sbPM2;
+        if (!generation) s.click(Control::sbPM);
+        (s.commands.*handler)();
+        ASSERT_EQ(s.window.history.size(), generation ? 1u : 2u) << ControlName(button);
+        const std::u16string head = u" " + CaptionOf(button) + u" ";
+        EXPECT_EQ(s.window.history.back().substr(0, head.size()), head) << ControlName(button);
+    }
+}
 
 TEST(Handlers, StepTextsAreSevenCodeUnits) {
     EXPECT_EQ(kStepsProcess, u"\u51E6\u7406 \u2192 \u8868\u793A");
@@ -75,11 +153,11 @@ TEST(Handlers, EmptiedListLeavesOnlyTheSort) {
 
     for (Control c : kOperationButtons) {
         if (c == Control::sbDIC) continue;
-        s.window.workStepsSet.clear();
+        s.window.log.clear();
         const std::int64_t polls = s.window.polls;
         s.click(c);
         EXPECT_EQ(s.listPt(), 1) << Utf8(CaptionOf(c));
-        EXPECT_TRUE(s.window.workStepsSet.empty()) << Utf8(CaptionOf(c));
+        EXPECT_TRUE(s.window.texts(Ev::WorkSteps).empty()) << Utf8(CaptionOf(c));
         EXPECT_EQ(s.window.polls, polls);
         EXPECT_EQ(s.buttons(), AllOpen());
     }
@@ -144,7 +222,7 @@ TEST_P(InterruptedStep, ChangesNothing) {
 
     s.window.pressF1AtPoll(c.atPoll);
     s.window.answers = {true};
-    s.window.workStepsSet.clear();
+    s.window.log.clear();
     s.click(c.button);
     EXPECT_EQ(s.window.questions.size(), 1u);
     EXPECT_EQ(s.listPt(), 1);
@@ -154,7 +232,7 @@ TEST_P(InterruptedStep, ChangesNothing) {
     EXPECT_TRUE(s.window.results.sharesStorageWith(shown));
     EXPECT_EQ(s.window.resultsLines, 24);
     EXPECT_FALSE(s.engine.InFukumen);
-    EXPECT_EQ(s.window.workStepsSet.size(), 2u);
+    EXPECT_EQ(s.window.texts(Ev::WorkSteps).size(), 2u);
     EXPECT_TRUE(s.window.workSteps.empty());
     EXPECT_TRUE(s.window.idle());
     EXPECT_EQ(s.window.progressPos, 0);
@@ -170,19 +248,21 @@ TEST_P(InterruptedStep, ChangesNothing) {
               HistoryLine(c.button, FormatCount(s.engine.PList.size(), u",")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InterruptedStep,
-                         ::testing::Values(InterruptCase{"MaskFirstPoll", Control::sbFuk, 1},
-                                           InterruptCase{"MaskMidway", Control::sbFuk, 13},
-                                           InterruptCase{"CombinationLast", Control::sbcom, 24},
-                                           InterruptCase{"Circular", Control::sbCir, 5},
-                                           InterruptCase{"Necklace", Control::sbJuz, 7},
-                                           InterruptCase{"Sort", Control::sbDIC, 3},
-                                           InterruptCase{"Single", Control::sbOne, 20},
-                                           InterruptCase{"AllLetters", Control::sbAll, 2},
-                                           InterruptCase{"NoMatch", Control::sbNon, 10},
-                                           InterruptCase{"Adjacent", Control::sbAdj, 24},
-                                           InterruptCase{"Apart", Control::sbawy, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptedStep, ::testing::Values(
+    InterruptCase{"MaskFirstPoll",   Control::sbFuk, 1},
+    InterruptCase{"MaskMidway",      Control::sbFuk, 13},
+    InterruptCase{"CombinationLast", Control::sbcom, 24},
+    InterruptCase{"Circular",        Control::sbCir, 5},
+    InterruptCase{"Necklace",        Control::sbJuz, 7},
+    InterruptCase{"Sort",            Control::sbDIC, 3},
+    InterruptCase{"Single",          Control::sbOne, 20},
+    InterruptCase{"AllLetters",      Control::sbAll, 2},
+    InterruptCase{"NoMatch",         Control::sbNon, 10},
+    InterruptCase{"Adjacent",        Control::sbAdj, 24},
+    InterruptCase{"Apart",           Control::sbawy, 1}
+), CaseName());
+// clang-format on
 
 struct GenerationInterruptCase {
     const char* name;
@@ -202,7 +282,7 @@ TEST_P(InterruptedGeneration, ResetsTheWindow) {
     const auto colours = s.window.countColour;
     s.window.pressF1AtPoll(c.atPoll);
     s.window.answers = {true};
-    s.window.workStepsSet.clear();
+    s.window.log.clear();
     s.click(c.button);
     EXPECT_EQ(s.window.questions.size(), 1u);
     EXPECT_EQ(s.listPt(), -1);
@@ -216,7 +296,7 @@ TEST_P(InterruptedGeneration, ResetsTheWindow) {
     EXPECT_EQ(s.buttons(), Tbuttonstate{});
     EXPECT_FALSE(s.window.enabled[Control::sbUndo]);
     EXPECT_EQ(s.window.countColour, colours);
-    EXPECT_EQ(s.window.workStepsSet.back(), u"");
+    EXPECT_EQ(s.window.texts(Ev::WorkSteps).back(), u"");
     EXPECT_TRUE(s.window.idle());
 
     // The next generation runs normally.
@@ -224,12 +304,13 @@ TEST_P(InterruptedGeneration, ResetsTheWindow) {
     EXPECT_EQ(s.listPt(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InterruptedGeneration,
-    ::testing::Values(GenerationInterruptCase{"PermutationsFirstPoll", Control::sbPM, 1},
-                      GenerationInterruptCase{"PermutationsMidway", Control::sbPM, 9},
-                      GenerationInterruptCase{"RepetitionMidway", Control::sbPM2, 20}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptedGeneration, ::testing::Values(
+    GenerationInterruptCase{"PermutationsFirstPoll", Control::sbPM,  1},
+    GenerationInterruptCase{"PermutationsMidway",    Control::sbPM,  9},
+    GenerationInterruptCase{"RepetitionMidway",      Control::sbPM2, 20}
+), CaseName());
+// clang-format on
 
 // Also when the window promises quiet reads: the step before, and the
 // display, may have ended in the middle of such a promise.
@@ -269,9 +350,9 @@ TEST_P(HandlerShape, StepsInOrder) {
     Session s;
     const bool generation = c.button == Control::sbPM || c.button == Control::sbPM2;
     if (!generation) s.click(Control::sbPM);
-    s.window.trail.clear();
+    s.window.log.clear();
     s.click(c.button);
-    const std::vector<std::string>& t = s.window.trail;
+    const std::vector<std::string> t = s.window.trail();
     auto at = [&](const std::string& what) {
         const auto it = std::find(t.begin(), t.end(), what);
         EXPECT_NE(it, t.end()) << what;
@@ -310,9 +391,9 @@ TEST_P(HandlerShape, StepsInOrder) {
         }
         EXPECT_LT(off, shown) << ControlName(closed);
     }
-    // Exactly the listed buttons close, besides the input area that a
-    // generation closes. (The generation re-reads "ABCD" with count 4, which
-    // leaves both generation buttons enabled first.)
+    // Exactly the listed buttons close, in any order, besides the input area
+    // that a generation closes. (The generation re-reads "ABCD" with count 4,
+    // which leaves both generation buttons enabled first.)
     std::vector<std::string> offs;
     for (const std::string& e : t) {
         if (e.rfind("enable ", 0) == 0 && e.substr(e.size() - 2) == " 0" && e != "enable Panel7 0")
@@ -321,29 +402,27 @@ TEST_P(HandlerShape, StepsInOrder) {
     std::vector<std::string> expected;
     for (Control closed : c.closes)
         expected.push_back("enable " + std::string(ControlName(closed)) + " 0");
+    std::sort(offs.begin(), offs.end());
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(offs, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HandlerShape,
-    ::testing::Values(ShapeCase{"PM", Control::sbPM, {Control::sbPM2}},
-                      ShapeCase{"PM2", Control::sbPM2, {Control::sbPM, Control::sbNon}},
-                      ShapeCase{"com",
-                                Control::sbcom,
-                                {Control::sbFuk, Control::sbCir, Control::sbJuz, Control::sbNon,
-                                 Control::sbAdj, Control::sbawy}},
-                      ShapeCase{
-                          "Cir", Control::sbCir, {Control::sbFuk, Control::sbCir, Control::sbNon}},
-                      ShapeCase{"Juz",
-                                Control::sbJuz,
-                                {Control::sbFuk, Control::sbCir, Control::sbJuz, Control::sbNon}},
-                      ShapeCase{"Fuk",
-                                Control::sbFuk,
-                                {Control::sbCir, Control::sbJuz, Control::sbNon, Control::sbFuk}},
-                      ShapeCase{"DIC", Control::sbDIC, {}}, ShapeCase{"One", Control::sbOne, {}},
-                      ShapeCase{"All", Control::sbAll, {}}, ShapeCase{"Non", Control::sbNon, {}},
-                      ShapeCase{"Adj", Control::sbAdj, {}}, ShapeCase{"awy", Control::sbawy, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, HandlerShape, ::testing::Values(
+    ShapeCase{"PM",  Control::sbPM,  {Control::sbPM2}},
+    ShapeCase{"PM2", Control::sbPM2, {Control::sbPM, Control::sbNon}},
+    ShapeCase{"com", Control::sbcom, {Control::sbFuk, Control::sbCir, Control::sbJuz, Control::sbNon, Control::sbAdj, Control::sbawy}},
+    ShapeCase{"Cir", Control::sbCir, {Control::sbFuk, Control::sbCir, Control::sbNon}},
+    ShapeCase{"Juz", Control::sbJuz, {Control::sbFuk, Control::sbCir, Control::sbJuz, Control::sbNon}},
+    ShapeCase{"Fuk", Control::sbFuk, {Control::sbCir, Control::sbJuz, Control::sbNon, Control::sbFuk}},
+    ShapeCase{"DIC", Control::sbDIC, {}},
+    ShapeCase{"One", Control::sbOne, {}},
+    ShapeCase{"All", Control::sbAll, {}},
+    ShapeCase{"Non", Control::sbNon, {}},
+    ShapeCase{"Adj", Control::sbAdj, {}},
+    ShapeCase{"awy", Control::sbawy, {}}
+), CaseName());
+// clang-format on
 
 // A generation the engine refuses (too little memory) is reported by the
 // engine and leaves the input phase as it was.
@@ -380,14 +459,11 @@ TEST(Handlers, RefusedOperationRecordsNothing) {
 TEST(Handlers, MaskingTurnsMaskedModeOnBeforeTheDisplay) {
     Session s;
     s.click(Control::sbPM);
-    s.window.calls.clear();
+    s.window.log.clear();
     s.click(Control::sbFuk);
     // The display sets the colour once: already red.
-    std::vector<Record> colours;
-    for (const Record& r : s.window.calls) {
-        if (r.call == Call::ResultsColor) colours.push_back(r);
-    }
-    EXPECT_EQ(colours, (std::vector<Record>{Record{Call::ResultsColor, 1, u""}}));
+    EXPECT_EQ(s.window.logOf({Ev::ResultsColour}),
+              (std::vector<Event>{{Ev::ResultsColour, Packed(clRed)}}));
     // The snapshot records the buttons with the masking step's disables.
     EXPECT_EQ(*s.commands.BtnList[1], Open({Control::sbcom, Control::sbDIC, Control::sbOne,
                                             Control::sbAll, Control::sbAdj, Control::sbawy}));
@@ -408,4 +484,4 @@ TEST(Handlers, CircularThenSingleKeepsTheDisables) {
 }
 
 }  // namespace
-}  // namespace narabio::control_test
+}  // namespace narabio::testing

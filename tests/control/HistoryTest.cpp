@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeWindow.h"
+#include "ControlTest.h"
 
-namespace narabio::control_test {
+namespace narabio::testing {
 namespace {
 
 struct CountCase {
@@ -39,17 +39,23 @@ TEST_P(CountField, GroupsAndPads) {
     EXPECT_EQ(FormatCount(c.n, c.separator), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CountField,
-    ::testing::Values(CountCase{0, u",", u"      0"}, CountCase{24, u",", u"     24"},
-                      CountCase{999, u",", u"    999"}, CountCase{1000, u",", u"  1,000"},
-                      CountCase{1234, u",", u"  1,234"}, CountCase{40320, u",", u" 40,320"},
-                      CountCase{999999, u",", u"999,999"}, CountCase{3628800, u",", u"3,628,800"},
-                      CountCase{2147483647, u",", u"2,147,483,647"},
-                      CountCase{1234, u".", u"  1.234"},
-                      CountCase{1234567, u"\u00A0", u"1\u00A0234\u00A0567"},
-                      CountCase{1234, u"", u"   1234"}, CountCase{1234567, u"", u"1234567"}),
-    CountCaseName);
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, CountField, ::testing::Values(
+    CountCase{0,          u",",      u"      0"},
+    CountCase{24,         u",",      u"     24"},
+    CountCase{999,        u",",      u"    999"},
+    CountCase{1000,       u",",      u"  1,000"},
+    CountCase{1234,       u",",      u"  1,234"},
+    CountCase{40320,      u",",      u" 40,320"},
+    CountCase{999999,     u",",      u"999,999"},
+    CountCase{3628800,    u",",      u"3,628,800"},
+    CountCase{2147483647, u",",      u"2,147,483,647"},
+    CountCase{1234,       u".",      u"  1.234"},
+    CountCase{1234567,    u"\u00A0", u"1\u00A0234\u00A0567"},
+    CountCase{1234,       u"",       u"   1234"},
+    CountCase{1234567,    u"",       u"1234567"}
+), CountCaseName);
+// clang-format on
 
 struct LineCase {
     Control button;
@@ -59,6 +65,11 @@ struct LineCase {
 
 void PrintTo(const LineCase& c, std::ostream* os) {
     *os << ControlName(c.button) << " with " << c.entries << " entries";
+}
+
+// sbPM_24
+std::string LineCaseName(const ::testing::TestParamInfo<LineCase>& info) {
+    return std::string(ControlName(info.param.button)) + "_" + std::to_string(info.param.entries);
 }
 
 class HistoryLines : public ::testing::TestWithParam<LineCase> {};
@@ -72,16 +83,15 @@ TEST_P(HistoryLines, CaptionAndCountOfTheWorkList) {
     EXPECT_EQ(s.window.history[0], HistoryLine(c.button, c.countField));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HistoryLines,
-                         ::testing::Values(LineCase{Control::sbPM, 24, u"     24"},
-                                           LineCase{Control::sbPM2, 0, u"      0"},
-                                           LineCase{Control::sbDIC, 1234, u"  1,234"},
-                                           LineCase{Control::sbOne, 40320, u" 40,320"},
-                                           LineCase{Control::sbPM, 3628800, u"3,628,800"}),
-                         [](const auto& info) {
-                             return std::string(ControlName(info.param.button)) + "_" +
-                                    std::to_string(info.param.entries);
-                         });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, HistoryLines, ::testing::Values(
+    LineCase{Control::sbPM,  24,      u"     24"},
+    LineCase{Control::sbPM2, 0,       u"      0"},
+    LineCase{Control::sbDIC, 1234,    u"  1,234"},
+    LineCase{Control::sbOne, 40320,   u" 40,320"},
+    LineCase{Control::sbPM,  3628800, u"3,628,800"}
+), LineCaseName);
+// clang-format on
 
 TEST(History, FirstLineOfTheGenerationHasFourteenCodeUnits) {
     Session s;
@@ -106,7 +116,7 @@ TEST(History, UsesTheWindowsSeparator) {
 // "ABCD", count 4: permutations, dictionary sort, undo.
 TEST(History, WorkedExample) {
     Session s;
-    s.window.workStepsSet.clear();
+    s.window.log.clear();
     EXPECT_TRUE(s.window.reachable(Control::sbPM));
     EXPECT_TRUE(s.window.reachable(Control::sbPM2));
     EXPECT_EQ(s.buttons(), Tbuttonstate{});
@@ -114,7 +124,7 @@ TEST(History, WorkedExample) {
 
     s.click(Control::sbPM);
     EXPECT_TRUE(s.window.down[Control::sbPM]);
-    EXPECT_EQ(s.window.workStepsSet, (std::vector<std::u16string>{u"処理 → 表示", u""}));
+    EXPECT_EQ(s.window.texts(Ev::WorkSteps), (std::vector<std::u16string>{u"処理 → 表示", u""}));
     const std::vector<std::u16string> generated = s.list();
     ASSERT_EQ(generated.size(), 24u);
     EXPECT_EQ(generated.front(), u"ABCD");
@@ -136,9 +146,9 @@ TEST(History, WorkedExample) {
     EXPECT_EQ(s.window.resultsColour, clBlack);
     EXPECT_TRUE(s.window.workSteps.empty());
 
-    s.window.workStepsSet.clear();
+    s.window.log.clear();
     s.click(Control::sbDIC);
-    EXPECT_EQ(s.window.workStepsSet, (std::vector<std::u16string>{u"処理 → 表示", u""}));
+    EXPECT_EQ(s.window.texts(Ev::WorkSteps), (std::vector<std::u16string>{u"処理 → 表示", u""}));
     EXPECT_EQ(s.list(), generated);
     EXPECT_EQ(s.window.history,
               (std::vector<std::u16string>{HistoryLine(Control::sbPM, u"     24"),
@@ -147,9 +157,9 @@ TEST(History, WorkedExample) {
     EXPECT_EQ(s.listPt(), 1);
     EXPECT_EQ(s.window.resultsLines, 24);
 
-    s.window.workStepsSet.clear();
+    s.window.log.clear();
     s.click(Control::sbUndo);
-    EXPECT_TRUE(s.window.workStepsSet.empty());
+    EXPECT_TRUE(s.window.texts(Ev::WorkSteps).empty());
     EXPECT_FALSE(s.engine.InFukumen);
     EXPECT_EQ(s.listPt(), 0);
     EXPECT_EQ(s.window.history,
@@ -270,10 +280,10 @@ TEST(History, ResetAllInOrder) {
     Session s;
     s.click(Control::sbPM);
     s.click(Control::sbFuk);
-    s.window.trail.clear();
+    s.window.log.clear();
     s.click(Control::SBinit);
     EXPECT_EQ(
-        s.window.trail,
+        s.window.trail(),
         (std::vector<std::string>{
             "clear results",
             // DisableWorkButtons
@@ -294,7 +304,7 @@ TEST(History, PopHistoryInOrder) {
     Session s;
     s.click(Control::sbPM);
     s.click(Control::sbCir);
-    s.window.trail.clear();
+    s.window.log.clear();
     s.click(Control::sbUndo);
     std::vector<std::string> expected{"history delete"};
     for (Control c : kOperationButtons)
@@ -302,7 +312,7 @@ TEST(History, PopHistoryInOrder) {
     for (const char* display : {"clear results", "label \"表示\"", "show results", "label \"\""}) {
         expected.emplace_back(display);
     }
-    EXPECT_EQ(s.window.trail, expected);
+    EXPECT_EQ(s.window.trail(), expected);
 }
 
 TEST(History, PopHistoryNeedsTwoSnapshots) {
@@ -401,22 +411,22 @@ TEST(History, HoldsAtMost101Snapshots) {
     ASSERT_EQ(s.listPt(), 100);
     ASSERT_EQ(s.window.history.size(), 101u);
     EXPECT_TRUE(s.window.warnings.empty());
-    EXPECT_EQ(s.window.beeps, 0);
+    EXPECT_EQ(s.window.count(Ev::Beep), 0);
 
     const std::vector<std::u16string> before = s.list();
     const Tbuttonstate buttons = s.buttons();
     const std::int64_t polls = s.window.polls;
     for (Control c : {Control::sbDIC, Control::sbawy, Control::sbcom}) {
-        s.window.workStepsSet.clear();
-        const int beeps = s.window.beeps;
+        s.window.log.clear();
+        const int beeps = s.window.count(Ev::Beep);
         const std::size_t warnings = s.window.warnings.size();
         s.click(c);
-        EXPECT_EQ(s.window.beeps, beeps + 1);
+        EXPECT_EQ(s.window.count(Ev::Beep), beeps + 1);
         ASSERT_EQ(s.window.warnings.size(), warnings + 1);
         EXPECT_EQ(s.window.warnings.back(),
                   u"履歴が一杯です（最大 101 段階）。［戻る］で段階を減らすか、［初期化］でやり"
                   u"直してから操作してください。");
-        EXPECT_TRUE(s.window.workStepsSet.empty());
+        EXPECT_TRUE(s.window.texts(Ev::WorkSteps).empty());
         EXPECT_EQ(s.window.polls, polls);  // the operation never ran
         EXPECT_EQ(s.listPt(), 100);
         EXPECT_EQ(s.window.history.size(), 101u);
@@ -444,4 +454,4 @@ TEST(History, PushHistoryNeverWritesPastTheLastSnapshot) {
 }
 
 }  // namespace
-}  // namespace narabio::control_test
+}  // namespace narabio::testing

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeWindow.h"
+#include "ControlTest.h"
 
-namespace narabio::control_test {
+namespace narabio::testing {
 namespace {
 
 // What a successful step closes.
@@ -73,7 +73,7 @@ class RandomUser {
     }
 
     void step() {
-        FakeWindow& w = s_.window;
+        ScriptedControlWindow& w = s_.window;
         lastClick_.reset();
         if (w.enabled[Control::Panel7]) {
             inputStep();
@@ -99,7 +99,7 @@ class RandomUser {
     void inputStep() {
         static const std::u16string texts[] = {u"ABCD", u"ABC", u"AAB", u"AB",  u"",
                                                u"ABCA", u"BCA", u"A",   u"ABAB"};
-        FakeWindow& w = s_.window;
+        ScriptedControlWindow& w = s_.window;
         const int r = pick(100);
         if (r < 20) {
             s_.type(texts[pick(static_cast<int>(std::size(texts)))]);
@@ -128,7 +128,7 @@ class RandomUser {
     }
 
     void click(Control c) {
-        FakeWindow& w = s_.window;
+        ScriptedControlWindow& w = s_.window;
         const int before = s_.listPt();
         const std::size_t questions = w.questions.size();
         const std::size_t warnings = w.warnings.size();
@@ -185,12 +185,11 @@ class RandomUser {
     }
 
     void check(int click) {
-        FakeWindow& w = s_.window;
+        ScriptedControlWindow& w = s_.window;
         Commands& cmd = s_.commands;
         const int pt = cmd.ListPt;
-        SCOPED_TRACE(::testing::Message()
-                     << "click " << click << ": "
-                     << (lastClick_ ? Utf8(CaptionOf(*lastClick_)) : std::string("input")));
+        SCOPED_TRACE(::testing::Message() << "click " << click << ": "
+                                          << (lastClick_ ? ControlName(*lastClick_) : "input"));
         ASSERT_GE(pt, -1);
         ASSERT_LE(pt, 100);
         ASSERT_EQ(w.historyLineCount(), pt + 1);
@@ -270,4 +269,4 @@ TEST(RandomClicksLongHistory, RefusesStepsOnAFullHistory) {
 }
 
 }  // namespace
-}  // namespace narabio::control_test
+}  // namespace narabio::testing

@@ -6,29 +6,38 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeWindow.h"
+#include "ControlTest.h"
 
-namespace narabio::control_test {
+namespace narabio::testing {
 namespace {
 
-std::vector<Record> DisplayCalls(std::int64_t lines, bool masked) {
+std::vector<Event> DisplayCalls(std::int64_t lines, bool masked) {
+    // clang-format off
     return {
-        Record{Call::ClearResults},   Record{Call::ResultsColor, masked ? 1 : 0},
-        Record{Call::F1Hint, 1},      Record{Call::StepLabel, 0, u"表示"},
-        Record{Call::Cursor, 1},      Record{Call::ProcessPending},
-        Record{Call::F1Hint, 0},      Record{Call::PleaseWait, 1},
-        Record{Call::ProcessPending}, Record{Call::ShowResults, lines},
-        Record{Call::F1Hint, 0},      Record{Call::StepLabel, 0, u""},
-        Record{Call::Cursor, 0},      Record{Call::PleaseWait, 0},
+        {Ev::ClearResults},
+        {Ev::ResultsColour, Packed(masked ? clRed : clBlack)},
+        {Ev::F1Hint, 1},
+        {Ev::StepLabel, 0, u"表示"},
+        {Ev::Cursor, 1},
+        {Ev::ProcessPending},
+        {Ev::F1Hint, 0},
+        {Ev::PleaseWait, 1},
+        {Ev::ProcessPending},
+        {Ev::ShowResults, lines},
+        {Ev::F1Hint, 0},
+        {Ev::StepLabel, 0, u""},
+        {Ev::Cursor, 0},
+        {Ev::PleaseWait, 0},
     };
+    // clang-format on
 }
 
 TEST(ShowList, StagesInOrder) {
     Session s;
     s.click(Control::sbPM);
-    s.window.calls.clear();
+    s.window.log.clear();
     s.commands.ShowList(s.engine.PList);
-    EXPECT_EQ(s.window.calls, DisplayCalls(24, false));
+    EXPECT_EQ(s.window.displayCalls(), DisplayCalls(24, false));
     EXPECT_TRUE(s.window.results.sharesStorageWith(s.engine.PList));
     EXPECT_EQ(s.window.resultsColour, clBlack);
 }
@@ -37,9 +46,9 @@ TEST(ShowList, RedInMaskedMode) {
     Session s;
     s.click(Control::sbPM);
     s.engine.InFukumen = true;
-    s.window.calls.clear();
+    s.window.log.clear();
     s.commands.ShowList(s.engine.PList);
-    EXPECT_EQ(s.window.calls, DisplayCalls(24, true));
+    EXPECT_EQ(s.window.displayCalls(), DisplayCalls(24, true));
     EXPECT_EQ(s.window.resultsColour, clRed);
 }
 
@@ -57,18 +66,17 @@ TEST(ShowList, DisplayPollsNoF1) {
 TEST(ShowList, WarnsWhenThePanelFallsShort) {
     Session s;
     s.window.resultsCapacity = 10;
-    s.window.calls.clear();
+    s.window.log.clear();
     s.click(Control::sbPM);
     ASSERT_EQ(s.window.warnings,
               std::vector<std::u16string>{u"全データを表示することができませんでした．"});
-    EXPECT_EQ(s.window.beeps, 0);
+    EXPECT_EQ(s.window.count(Ev::Beep), 0);
     // The warning comes after the busy state has ended, before the command ends.
-    const auto& calls = s.window.calls;
+    const std::vector<Event> calls = s.window.displayCalls();
     ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls[calls.size() - 3], (Record{Call::PleaseWait, 0}));
-    EXPECT_EQ(calls[calls.size() - 2],
-              (Record{Call::Warning, 0, std::u16string(kNotAllShownText)}));
-    EXPECT_EQ(calls.back(), (Record{Call::WorkSteps, 0, u""}));
+    EXPECT_EQ(calls[calls.size() - 3], (Event{Ev::PleaseWait, 0}));
+    EXPECT_EQ(calls[calls.size() - 2], (Event{Ev::Warning, 0, std::u16string(kNotAllShownText)}));
+    EXPECT_EQ(calls.back(), (Event{Ev::WorkSteps, 0, u""}));
     // The step is recorded all the same, and the list is whole.
     EXPECT_EQ(s.listPt(), 0);
     EXPECT_EQ(s.engine.PList.size(), 24u);
@@ -100,10 +108,10 @@ TEST(ShowList, UndoDisplaysOutsideAnyCommand) {
     Session s;
     s.click(Control::sbPM);
     s.click(Control::sbDIC);
-    s.window.calls.clear();
+    s.window.log.clear();
     s.click(Control::sbUndo);
-    EXPECT_EQ(s.window.calls, DisplayCalls(24, false));
+    EXPECT_EQ(s.window.displayCalls(), DisplayCalls(24, false));
 }
 
 }  // namespace
-}  // namespace narabio::control_test
+}  // namespace narabio::testing

@@ -1,13 +1,15 @@
 // The engine against the plain reference: the same calls on the window, the
 // same results and the same lists, over odd source texts, random source texts
-// and counts, random sequences of operations and random F1 presses.
+// and counts, random sequences of operations and random F1 presses. The
+// lists are kept short enough that the later passes of the engine's
+// operations make no polls of their own.
 
 #include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
@@ -17,8 +19,8 @@ using reference::ReferenceEngine;
 // The engine and the reference side by side, each with its own fake window
 // driven by the same script.
 struct Twin {
-    FakeWindow fw;
-    FakeWindow rw;
+    ScriptedWindow fw;
+    ScriptedWindow rw;
     Engine e{fw};
     ReferenceEngine r{rw};
 
@@ -32,7 +34,7 @@ struct Twin {
     }
     // F1 goes down before the given polls of the next call (1-based, relative).
     void script(const std::vector<std::int64_t>& presses, const std::deque<bool>& answers) {
-        for (FakeWindow* w : {&fw, &rw}) {
+        for (ScriptedWindow* w : {&fw, &rw}) {
             w->pressBeforePoll.clear();
             for (std::int64_t p : presses) w->pressBeforePoll.insert(w->polls + p);
             w->answers = answers;
@@ -50,13 +52,23 @@ struct Twin {
         return compare(a, b, e.PList, r.PList, "generation");
     }
     ::testing::AssertionResult run(Op op, EntryList& el, reference::List& rl) {
-        const bool a = RunOp(e, el, op);
-        const bool b = RunOp(r, rl, op);
+        const bool a = RunOperation(e, el, op);
+        const bool b = RunOperation(r, rl, op);
         return compare(a, b, el, rl, OpName(op));
     }
 
     ::testing::AssertionResult compare(bool a, bool b, const EntryList& el,
                                        const reference::List& rl, const char* what) {
+        // The passes after an entry loop poll F1 once per block of kPassBlock
+        // entries, in addition to the one poll per entry that the reference
+        // makes. The lists here stay within one block, so every call of the
+        // two logs must match; the polls of the later passes have tests of
+        // their own.
+        if (rl.size() > kPassBlock || el.size() > kPassBlock) {
+            return ::testing::AssertionFailure()
+                   << what << ": a list of " << rl.size() << " entries is too long to compare "
+                   << "call by call";
+        }
         if (a != b) {
             return ::testing::AssertionFailure()
                    << what << ": engine returned " << a << ", reference " << b;
@@ -232,8 +244,8 @@ TEST(Differential, RandomGenerationsAndOperationSequences) {
             const Op op = allowed[rng() % allowed.size()];
             t.setState(t.r.letter, t.r.useno, masked);
             RandomScript(t, rng, static_cast<std::int64_t>(t.r.PList.size()) + 2);
-            const bool done = RunOp(t.e, t.e.PList, op);
-            const bool refDone = RunOp(t.r, t.r.PList, op);
+            const bool done = RunOperation(t.e, t.e.PList, op);
+            const bool refDone = RunOperation(t.r, t.r.PList, op);
             ASSERT_TRUE(t.compare(done, refDone, t.e.PList, t.r.PList, OpName(op))) << "step " << s;
             if (op == Op::Mask && done) masked = true;  // as the masking command does
         }

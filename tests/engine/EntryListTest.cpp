@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 #include "engine/Sorting.h"
 
 namespace narabio::testing {
@@ -115,7 +115,13 @@ TEST(Sorting, KeepFirstOccurrencesWithManyDifferentWords) {
         unsigned spread;
         int heavyShare;  // every heavyShare-th word is the same one (0: none)
     };
-    const Case cases[] = {{400000, 300000, 0}, {600000, 1u << 30, 0}, {500000, 250000, 3}};
+    // clang-format off
+    const Case cases[] = {
+        {400000, 300000,   0},
+        {600000, 1u << 30, 0},
+        {500000, 250000,   3},
+    };
+    // clang-format on
     std::mt19937_64 rng(13);
     for (const Case& c : cases) {
         std::vector<EntryWord> words(c.size);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 #include "engine/Generation.h"
 
 namespace narabio::testing {
@@ -26,9 +26,7 @@ class Generation : public ::testing::TestWithParam<GenCase> {};
 
 TEST_P(Generation, ListsEveryArrangementInPositionOrder) {
     const GenCase& c = GetParam();
-    FakeWindow fw;
-    fw.source = c.source;
-    fw.downButton = c.count;
+    ScriptedWindow fw(c.source, c.count);
     Engine e(fw);
     EXPECT_TRUE(e.MakePermutations(c.rep));
     EXPECT_EQ(e.PList.entries(), c.expected) << Show(e.PList.entries());
@@ -37,35 +35,26 @@ TEST_P(Generation, ListsEveryArrangementInPositionOrder) {
     EXPECT_EQ(fw.progressPos, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Generation,
-    ::testing::Values(
-        GenCase{"ABC2", u"ABC", 2, false, {u"AB", u"AC", u"BA", u"BC", u"CA", u"CB"}},
-        GenCase{"ABC2Rep",
-                u"ABC",
-                2,
-                true,
-                {u"AA", u"AB", u"AC", u"BA", u"BB", u"BC", u"CA", u"CB", u"CC"}},
-        GenCase{"CAB2", u"CAB", 2, false, {u"CA", u"CB", u"AC", u"AB", u"BC", u"BA"}},
-        GenCase{"CAB3", u"CAB", 3, false, {u"CAB", u"CBA", u"ACB", u"ABC", u"BCA", u"BAC"}},
-        GenCase{
-            "AAB3Duplicates", u"AAB", 3, false, {u"AAB", u"ABA", u"AAB", u"ABA", u"BAA", u"BAA"}},
-        GenCase{"AAB2Duplicates", u"AAB", 2, false, {u"AA", u"AB", u"AA", u"AB", u"BA", u"BA"}},
-        GenCase{"CountOne", u"DBCA", 1, false, {u"D", u"B", u"C", u"A"}},
-        GenCase{"CountOneRep", u"DBCA", 1, true, {u"D", u"B", u"C", u"A"}},
-        GenCase{"EmptyRep", u"", 3, true, {}}, GenCase{"CountAboveLetters", u"AB", 3, false, {}},
-        GenCase{
-            "SurrogatePairIsTwoLetters", u"\U0001F600", 2, false, {u"\U0001F600", u"\xDE00\xD83D"}},
-        GenCase{"CutToTenFirst",
-                u"ABCDEFGHIJXYZ",
-                1,
-                false,
-                {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, Generation, ::testing::Values(
+    GenCase{"ABC2",                      u"ABC",           2, false, {u"AB", u"AC", u"BA", u"BC", u"CA", u"CB"}},
+    GenCase{"ABC2Rep",                   u"ABC",           2, true,  {u"AA", u"AB", u"AC", u"BA", u"BB", u"BC", u"CA", u"CB", u"CC"}},
+    GenCase{"CAB2",                      u"CAB",           2, false, {u"CA", u"CB", u"AC", u"AB", u"BC", u"BA"}},
+    GenCase{"CAB3",                      u"CAB",           3, false, {u"CAB", u"CBA", u"ACB", u"ABC", u"BCA", u"BAC"}},
+    GenCase{"AAB3Duplicates",            u"AAB",           3, false, {u"AAB", u"ABA", u"AAB", u"ABA", u"BAA", u"BAA"}},
+    GenCase{"AAB2Duplicates",            u"AAB",           2, false, {u"AA", u"AB", u"AA", u"AB", u"BA", u"BA"}},
+    GenCase{"CountOne",                  u"DBCA",          1, false, {u"D", u"B", u"C", u"A"}},
+    GenCase{"CountOneRep",               u"DBCA",          1, true,  {u"D", u"B", u"C", u"A"}},
+    GenCase{"EmptyRep",                  u"",              3, true,  {}},
+    GenCase{"CountAboveLetters",         u"AB",            3, false, {}},
+    GenCase{"SurrogatePairIsTwoLetters", u"\U0001F600",    2, false, {u"\U0001F600", u"\xDE00\xD83D"}},
+    GenCase{"CutToTenFirst",             u"ABCDEFGHIJXYZ", 1, false, {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J"}}
+), CaseName());
+// clang-format on
 
 TEST(Generation, StartStateGivesDictionaryOrder) {
     for (bool rep : {false, true}) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         Engine e(fw);
         ASSERT_TRUE(e.MakePermutations(rep));
         const Strings v = e.PList.entries();
@@ -78,7 +67,7 @@ TEST(Generation, StartStateGivesDictionaryOrder) {
 }
 
 TEST(Generation, CountNMinusOneGivesAsManyEntriesAsN) {
-    FakeWindow a, b;
+    ScriptedWindow a, b;
     a.recordLog = b.recordLog = false;
     a.source = b.source = u"ABCDE";
     a.downButton = 5;
@@ -93,7 +82,7 @@ TEST(Generation, CountNMinusOneGivesAsManyEntriesAsN) {
 }
 
 TEST(Generation, ProgressMovesPerFirstLetterThenReturnsToZero) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e(fw);
     ASSERT_TRUE(e.MakePermutations(false));
     EXPECT_EQ(fw.positions(), (std::vector<int>{1, 2, 3, 4, 0}));
@@ -117,21 +106,21 @@ TEST(Generation, OnePollPerNodeOfThePrefixTree) {
         bool rep;
         std::int64_t polls;
     };
+    // clang-format off
     const Case cases[] = {
         {u"ABCDEFGHIJ", 10, false, 9864101},  // 3,628,800 entries
-        {u"ABCDEFGH", 8, false, 109601},
-        {u"ABCDE", 5, true, 1 + 5 + 25 + 125 + 625 + 3125},
-        {u"", 4, true, 1},
-        {u"AB", 3, false, 1 + 2 + 2},
+        {u"ABCDEFGH",   8,  false, 109601},
+        {u"ABCDE",      5,  true,  1 + 5 + 25 + 125 + 625 + 3125},
+        {u"",           4,  true,  1},
+        {u"AB",         3,  false, 1 + 2 + 2},
     };
+    // clang-format on
     // The tree walked on one thread, however large the list.
     ParallelSettings oneThread;
     oneThread.workers(1);
     for (const Case& c : cases) {
-        FakeWindow fw;
+        ScriptedWindow fw(c.letter, c.count);
         fw.recordLog = false;
-        fw.source = c.letter;
-        fw.downButton = c.count;
         Engine e(fw);
         ASSERT_TRUE(e.MakePermutations(c.rep));
         EXPECT_EQ(fw.polls, c.polls) << Utf8(c.letter) << " " << c.count;
@@ -169,14 +158,14 @@ TEST(Generation, QuietSubtreesGiveTheSameListAndReads) {
         for (int d = 0; d <= c.count; ++d) {
             nodes += static_cast<std::int64_t>(PermutationCount(n, d, c.rep));
         }
-        FakeWindow plain;
+        ScriptedWindow plain;
         plain.recordLog = false;
         plain.source = c.letter;
         plain.downButton = c.count;
         Engine pe(plain);
         ASSERT_TRUE(pe.MakePermutations(c.rep));
         for (std::uint32_t quiet : {1u, 7u, 64u, 1023u}) {
-            FakeWindow fw;
+            ScriptedWindow fw;
             fw.recordLog = false;
             fw.source = c.letter;
             fw.downButton = c.count;
@@ -214,7 +203,7 @@ TEST(Generation, TheTreeWritesAnyRunOfEntries) {
                         << n << " " << k << (rep ? " rep" : "") << " from " << first;
                 }
                 // Against a generation through the engine with the same letters.
-                FakeWindow fw;
+                ScriptedWindow fw;
                 fw.recordLog = false;
                 fw.source = std::u16string(u"ABCDEFGHIJ").substr(0, n);
                 fw.downButton = k;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
@@ -24,9 +24,7 @@ class ReadInputTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadInputTest, ReadsStateAndSetsGenerationButtons) {
     const ReadCase& c = GetParam();
-    FakeWindow fw;
-    fw.source = c.source;
-    fw.downButton = c.downButton;
+    ScriptedWindow fw(c.source, c.downButton);
     Engine e(fw);
     fw.onSourceWritten = [&] { e.ReadInput(); };  // the edit's change handling
 
@@ -48,30 +46,27 @@ TEST_P(ReadInputTest, ReadsStateAndSetsGenerationButtons) {
 
 const std::u16string kPair = u"\U0001F600";  // one character, two code units
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadInputTest,
-    ::testing::Values(
-        ReadCase{"TwelveUnitsCut", u"ABCDEFGHIJKL", 4, u"ABCDEFGHIJ", 4, true, true},
-        ReadCase{"TenUnitsKept", u"ABCDEFGHIJ", 10, u"ABCDEFGHIJ", 10, true, true},
-        ReadCase{"Empty", u"", 4, u"", 4, false, true},
-        ReadCase{"RepeatedCount4", u"ABCA", 4, u"ABCA", 4, true, false},
-        ReadCase{"RepeatedCount5", u"ABCA", 5, u"ABCA", 5, false, false},
-        ReadCase{"CountAboveLetters", u"ABCD", 7, u"ABCD", 7, false, true},
-        ReadCase{"OneUnit", u"A", 1, u"A", 1, true, true},
-        ReadCase{"CaseDiffers", u"Aa", 2, u"Aa", 2, true, true},
-        ReadCase{"NoButtonDownMeansFour", u"ABC", 0, u"ABC", 4, false, true},
-        ReadCase{"RepeatedAfterCutIgnored", u"ABCDEFGHIJA", 3, u"ABCDEFGHIJ", 3, true, true},
-        ReadCase{"RepeatInsideTen", u"ABCDEFGHIJ", 1, u"ABCDEFGHIJ", 1, true, true},
-        ReadCase{"PairCutInHalf", u"ABCDEFGHI" + kPair, 2, u"ABCDEFGHI" + kPair.substr(0, 1), 2,
-                 true, true},
-        ReadCase{"SameSurrogateHalves", u"\xD83D\xD83D", 2, u"\xD83D\xD83D", 2, true, false},
-        ReadCase{"SpacesRepeat", u"  ", 1, u"  ", 1, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, ReadInputTest, ::testing::Values(
+    ReadCase{"TwelveUnitsCut",          u"ABCDEFGHIJKL",      4,  u"ABCDEFGHIJ",                     4,  true,  true},
+    ReadCase{"TenUnitsKept",            u"ABCDEFGHIJ",        10, u"ABCDEFGHIJ",                     10, true,  true},
+    ReadCase{"Empty",                   u"",                  4,  u"",                               4,  false, true},
+    ReadCase{"RepeatedCount4",          u"ABCA",              4,  u"ABCA",                           4,  true,  false},
+    ReadCase{"RepeatedCount5",          u"ABCA",              5,  u"ABCA",                           5,  false, false},
+    ReadCase{"CountAboveLetters",       u"ABCD",              7,  u"ABCD",                           7,  false, true},
+    ReadCase{"OneUnit",                 u"A",                 1,  u"A",                              1,  true,  true},
+    ReadCase{"CaseDiffers",             u"Aa",                2,  u"Aa",                             2,  true,  true},
+    ReadCase{"NoButtonDownMeansFour",   u"ABC",               0,  u"ABC",                            4,  false, true},
+    ReadCase{"RepeatedAfterCutIgnored", u"ABCDEFGHIJA",       3,  u"ABCDEFGHIJ",                     3,  true,  true},
+    ReadCase{"RepeatInsideTen",         u"ABCDEFGHIJ",        1,  u"ABCDEFGHIJ",                     1,  true,  true},
+    ReadCase{"PairCutInHalf",           u"ABCDEFGHI" + kPair, 2,  u"ABCDEFGHI" + kPair.substr(0, 1), 2,  true,  true},
+    ReadCase{"SameSurrogateHalves",     u"\xD83D\xD83D",      2,  u"\xD83D\xD83D",                   2,  true,  false},
+    ReadCase{"SpacesRepeat",            u"  ",                1,  u"  ",                             1,  true,  false}
+), CaseName());
+// clang-format on
 
 TEST(ReadInput, NestedCallLeavesTheSameValues) {
-    FakeWindow fw;
-    fw.source = u"ABCDEFGHIJKLMN";
-    fw.downButton = 9;
+    ScriptedWindow fw(u"ABCDEFGHIJKLMN", 9);
     Engine e(fw);
     std::u16string nestedLetter;
     int nestedUseno = 0;
@@ -91,11 +86,11 @@ TEST(ReadInput, NestedCallLeavesTheSameValues) {
 // A window that finishes its write after the change handling has run (and
 // looks at the text it was given once more then) must still see the text the
 // engine meant, although the nested reading has assigned letter anew.
-class EchoingWindow : public FakeWindow {
+class EchoingWindow : public ScriptedWindow {
   public:
     std::u16string echoed;
     void setSourceText(std::u16string_view text) override {
-        FakeWindow::setSourceText(text);
+        ScriptedWindow::setSourceText(text);
         echoed = std::u16string(text);
     }
 };
@@ -112,7 +107,7 @@ TEST(ReadInput, TextHandedToTheEditOutlivesTheNestedCall) {
 }
 
 TEST(WorkState, StartsEmptyAndIdle) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e(fw);
     EXPECT_EQ(e.letter, u"");
     EXPECT_EQ(e.letterno, 0);
@@ -123,7 +118,7 @@ TEST(WorkState, StartsEmptyAndIdle) {
 }
 
 TEST(BusyState, BeginWorkShowsWordHintAndHourglassThenRepaintsOnce) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e(fw);
     e.BeginWork(kWordExtract);
     EXPECT_TRUE(SameLog(
@@ -138,14 +133,14 @@ TEST(BusyState, BeginWorkShowsWordHintAndHourglassThenRepaintsOnce) {
 }
 
 TEST(CheckAbort, NoPressMeansNoSoundAndNoQuestion) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e(fw);
     EXPECT_FALSE(e.CheckAbort());
     EXPECT_TRUE(SameLog(fw.log, {{Ev::Poll, 0}}));
 }
 
 TEST(CheckAbort, PressThenOkBeepsAsksAndStops) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e(fw);
     fw.pressF1();
     EXPECT_TRUE(e.CheckAbort());
@@ -155,7 +150,7 @@ TEST(CheckAbort, PressThenOkBeepsAsksAndStops) {
 }
 
 TEST(CheckAbort, CancelGoesOnAndTheLatchIsCleared) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e(fw);
     fw.pressF1();
     fw.answers = {false};
@@ -176,16 +171,26 @@ struct CountCase {
 };
 
 TEST(PermutationCount, Table) {
+    // clang-format off
     const CountCase cases[] = {
-        {4, 4, false, 24},         {3, 2, false, 6},
-        {3, 2, true, 9},           {4, 4, true, 256},
-        {10, 10, false, 3628800},  {10, 9, false, 3628800},
-        {10, 1, false, 10},        {10, 10, true, 10000000000ULL},
-        {10, 9, true, 1000000000}, {10, 8, true, 100000000},
-        {0, 1, true, 0},           {0, 3, false, 0},
-        {3, 4, false, 0},          {1, 10, true, 1},
-        {2, 10, true, 1024},       {3, 3, false, 6},
+        {4,  4,  false, 24},
+        {3,  2,  false, 6},
+        {3,  2,  true,  9},
+        {4,  4,  true,  256},
+        {10, 10, false, 3628800},
+        {10, 9,  false, 3628800},
+        {10, 1,  false, 10},
+        {10, 10, true,  10000000000ULL},
+        {10, 9,  true,  1000000000},
+        {10, 8,  true,  100000000},
+        {0,  1,  true,  0},
+        {0,  3,  false, 0},
+        {3,  4,  false, 0},
+        {1,  10, true,  1},
+        {2,  10, true,  1024},
+        {3,  3,  false, 6},
     };
+    // clang-format on
     for (const CountCase& c : cases) {
         EXPECT_EQ(PermutationCount(c.n, c.k, c.rep), c.count)
             << "n=" << c.n << " k=" << c.k << " rep=" << c.rep;
@@ -193,17 +198,19 @@ TEST(PermutationCount, Table) {
 }
 
 TEST(GroupedNumber, Table) {
+    // clang-format off
     const std::pair<std::uint64_t, std::u16string> cases[] = {
-        {0, u"0"},
-        {7, u"7"},
-        {999, u"999"},
-        {1000, u"1,000"},
-        {65536, u"65,536"},
-        {3628800, u"3,628,800"},
-        {100000000, u"100,000,000"},
-        {2147483647, u"2,147,483,647"},
+        {0,              u"0"},
+        {7,              u"7"},
+        {999,            u"999"},
+        {1000,           u"1,000"},
+        {65536,          u"65,536"},
+        {3628800,        u"3,628,800"},
+        {100000000,      u"100,000,000"},
+        {2147483647,     u"2,147,483,647"},
         {10000000000ULL, u"10,000,000,000"},
     };
+    // clang-format on
     for (const auto& [n, text] : cases) EXPECT_EQ(GroupedNumber(n), text) << n;
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
@@ -28,9 +28,7 @@ class GenerationInterrupt : public ::testing::TestWithParam<GenStop> {};
 // 5 B, 6 BA, 7 BC, 8 C, 9 CA, 10 CB.
 TEST_P(GenerationInterrupt, KeepsWhatWasMadeAndReturnsFalse) {
     const GenStop& c = GetParam();
-    FakeWindow fw;
-    fw.source = c.letter;
-    fw.downButton = c.count;
+    ScriptedWindow fw(c.letter, c.count);
     if (c.okAtPoll) fw.pressBeforePoll = {c.okAtPoll};
     Engine e(fw);
     EXPECT_EQ(e.MakePermutations(c.rep), c.okAtPoll == 0);
@@ -45,22 +43,20 @@ TEST_P(GenerationInterrupt, KeepsWhatWasMadeAndReturnsFalse) {
     EXPECT_TRUE(fw.idle());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GenerationInterrupt,
-    ::testing::Values(
-        GenStop{"FirstPoll", u"ABC", 2, false, 1, {}, 1},
-        GenStop{"InnerNode", u"ABC", 2, false, 5, {u"AB", u"AC"}, 5},
-        GenStop{"Leaf", u"ABC", 2, false, 6, {u"AB", u"AC", u"BA"}, 6},
-        GenStop{"LastPoll", u"ABC", 2, false, 10, {u"AB", u"AC", u"BA", u"BC", u"CA", u"CB"}, 10},
-        GenStop{"NotPressed", u"ABC", 2, false, 0, {u"AB", u"AC", u"BA", u"BC", u"CA", u"CB"}, 10},
-        GenStop{"RepetitionLeaf", u"AB", 2, true, 3, {u"AA"}, 3},  // 1 root, 2 A, 3 AA
-        GenStop{"RepetitionSecondBranch", u"AB", 2, true, 5, {u"AA", u"AB"}, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, GenerationInterrupt, ::testing::Values(
+    GenStop{"FirstPoll",              u"ABC", 2, false, 1,  {},                                         1},
+    GenStop{"InnerNode",              u"ABC", 2, false, 5,  {u"AB", u"AC"},                             5},
+    GenStop{"Leaf",                   u"ABC", 2, false, 6,  {u"AB", u"AC", u"BA"},                      6},
+    GenStop{"LastPoll",               u"ABC", 2, false, 10, {u"AB", u"AC", u"BA", u"BC", u"CA", u"CB"}, 10},
+    GenStop{"NotPressed",             u"ABC", 2, false, 0,  {u"AB", u"AC", u"BA", u"BC", u"CA", u"CB"}, 10},
+    GenStop{"RepetitionLeaf",         u"AB",  2, true,  3,  {u"AA"},                                    3},  // 1 root, 2 A, 3 AA
+    GenStop{"RepetitionSecondBranch", u"AB",  2, true,  5,  {u"AA", u"AB"},                             5}
+), CaseName());
+// clang-format on
 
 TEST(GenerationInterrupt, CancelGoesOnToTheEnd) {
-    FakeWindow fw;
-    fw.source = u"ABC";
-    fw.downButton = 3;
+    ScriptedWindow fw(u"ABC", 3);
     fw.pressBeforePoll = {4, 9};
     fw.answers = {false, false};
     Engine e(fw);
@@ -71,9 +67,7 @@ TEST(GenerationInterrupt, CancelGoesOnToTheEnd) {
 }
 
 TEST(GenerationInterrupt, PressWhileIdleAsksAtTheFirstPoll) {
-    FakeWindow fw;
-    fw.source = u"ABCD";
-    fw.downButton = 4;
+    ScriptedWindow fw(u"ABCD", 4);
     fw.pressF1();
     Engine e(fw);
     EXPECT_FALSE(e.MakePermutations(false));
@@ -87,7 +81,7 @@ const Strings kFour{u"DCBA", u"BADC", u"CDAB", u"ABCD"};
 
 // A list every operation accepts: source ABCD, count 4.
 struct Session {
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e{fw};
     EntryList list;
     Session() {
@@ -109,7 +103,7 @@ TEST(OperationInterrupt, OkAtFirstMiddleAndLastPollLeavesTheListAsItWas) {
         for (int k : {1, 2, 4}) {
             Session s;
             s.fw.pressBeforePoll = {k};
-            EXPECT_FALSE(RunOp(s.e, s.list, op)) << OpName(op) << " k=" << k;
+            EXPECT_FALSE(RunOperation(s.e, s.list, op)) << OpName(op) << " k=" << k;
             EXPECT_EQ(s.list.entries(), kFour) << OpName(op) << " k=" << k;
             EXPECT_EQ(s.fw.polls, k) << OpName(op) << ": entry " << k - 1 << " is not visited";
             EXPECT_EQ(s.fw.positions(), StoppedPositions(op, k)) << OpName(op) << " k=" << k;
@@ -123,12 +117,12 @@ TEST(OperationInterrupt, OkAtFirstMiddleAndLastPollLeavesTheListAsItWas) {
 TEST(OperationInterrupt, CancelGivesTheSameResultAsNoPress) {
     for (Op op : kAllOps) {
         Session plain;
-        ASSERT_TRUE(RunOp(plain.e, plain.list, op));
+        ASSERT_TRUE(RunOperation(plain.e, plain.list, op));
         for (int k : {1, 3, 4}) {
             Session s;
             s.fw.pressBeforePoll = {k};
             s.fw.answers = {false};
-            EXPECT_TRUE(RunOp(s.e, s.list, op)) << OpName(op) << " k=" << k;
+            EXPECT_TRUE(RunOperation(s.e, s.list, op)) << OpName(op) << " k=" << k;
             EXPECT_EQ(s.list.entries(), plain.list.entries()) << OpName(op);
             EXPECT_EQ(s.fw.polls, 4);
             EXPECT_EQ(s.fw.questions.size(), 1u);
@@ -140,7 +134,7 @@ TEST(OperationInterrupt, PressWhileIdleAsksAtTheFirstPoll) {
     for (Op op : kAllOps) {
         Session s;
         s.fw.pressF1();
-        EXPECT_FALSE(RunOp(s.e, s.list, op)) << OpName(op);
+        EXPECT_FALSE(RunOperation(s.e, s.list, op)) << OpName(op);
         EXPECT_EQ(s.fw.polls, 1);
         EXPECT_EQ(s.list.entries(), kFour);
     }
@@ -151,7 +145,7 @@ TEST(OperationInterrupt, AsksAgainOnlyAfterANewPress) {
         Session s;
         s.fw.pressBeforePoll = {2, 4};
         s.fw.answers = {false, true};
-        EXPECT_FALSE(RunOp(s.e, s.list, op)) << OpName(op);
+        EXPECT_FALSE(RunOperation(s.e, s.list, op)) << OpName(op);
         EXPECT_EQ(s.fw.values(Ev::Poll), (std::vector<int>{0, 1, 0, 1})) << OpName(op);
         EXPECT_EQ(s.fw.questions.size(), 2u);
         EXPECT_EQ(s.list.entries(), kFour);
@@ -164,11 +158,11 @@ TEST(OperationInterrupt, ABackupSharedWithASnapshotComesBackIntact) {
         Session s;
         const EntryList snapshot = s.list;
         s.fw.pressBeforePoll = {3};
-        EXPECT_FALSE(RunOp(s.e, s.list, op));
+        EXPECT_FALSE(RunOperation(s.e, s.list, op));
         EXPECT_EQ(s.list.entries(), kFour);
         EXPECT_EQ(snapshot.entries(), kFour);
         EntryList again = s.list;
-        ASSERT_TRUE(RunOp(s.e, again, op)) << "the restored list still works";
+        ASSERT_TRUE(RunOperation(s.e, again, op)) << "the restored list still works";
         EXPECT_EQ(s.list.entries(), kFour);
     }
 }

@@ -7,17 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
 
 // Entries of a generation, made by the reference.
 Strings Generated(std::u16string_view letter, int count, bool rep) {
-    FakeWindow fw;
+    ScriptedWindow fw(std::u16string(letter), count);
     fw.recordLog = false;
-    fw.source = std::u16string(letter);
-    fw.downButton = count;
     reference::ReferenceEngine r(fw);
     r.MakePermutations(rep);
     return r.PList;
@@ -39,307 +37,85 @@ class OperationTest : public ::testing::TestWithParam<OpCase> {};
 
 TEST_P(OperationTest, GivesTheExpectedList) {
     const OpCase& c = GetParam();
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e(fw);
     SetState(e, c.letter, c.useno, c.masked);
     EntryList list = MakeList(c.letter, c.input);
-    EXPECT_TRUE(RunOp(e, list, c.op));
+    EXPECT_TRUE(RunOperation(e, list, c.op));
     EXPECT_EQ(list.entries(), c.expected) << Show(list.entries());
     EXPECT_TRUE(fw.idle());
 
-    FakeWindow rw;
+    ScriptedWindow rw;
     reference::ReferenceEngine r(rw);
     SetState(r, c.letter, c.useno, c.masked);
     reference::List rl = c.input;
-    EXPECT_TRUE(RunOp(r, rl, c.op));
+    EXPECT_TRUE(RunOperation(r, rl, c.op));
     EXPECT_EQ(rl, c.expected) << "reference: " << Show(rl);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rewrites, OperationTest,
-    ::testing::Values(
-        OpCase{"CombinationSorts",
-               Op::Combination,
-               u"ABCD",
-               4,
-               false,
-               {u"BADC", u"ABCD-"},
-               {u"ABCD", u"ABCD"}},
-        OpCase{"CombinationRepeatedLetter",
-               Op::Combination,
-               u"ABA",
-               3,
-               false,
-               {u"ABA", u"BAA", u"AAB"},
-               {u"AAB", u"AAB", u"AAB"}},
-        OpCase{"CombinationWithRepetition", Op::Combination, u"AB", 3, false, {u"BBA"}, {u"ABB"}},
-        OpCase{"CombinationUnsortedLetter",
-               Op::Combination,
-               u"DCBA",
-               4,
-               false,
-               {u"CADB", u"DDAA"},
-               {u"ABCD", u"AADD"}},
-        OpCase{"CombinationKeepsDashOfLetter",
-               Op::Combination,
-               u"B-A",
-               3,
-               false,
-               {u"AB--", u"A-B"},
-               {u"--AB", u"-AB"}},
-        OpCase{"CombinationDropsForeignUnits",
-               Op::Combination,
-               u"AB",
-               2,
-               false,
-               {u"B0A-", u"9-"},
-               {u"AB", u""}},
-        OpCase{"CombinationMasked",
-               Op::Combination,
-               u"ABCD",
-               4,
-               true,
-               {u"0120", u"0111", u"0123", u"0000"},
-               {u"0012", u"0001", u"0123", u"0000"}},
-        OpCase{"CombinationMaskedFive",
-               Op::Combination,
-               u"AB",
-               5,
-               true,
-               {u"01011", u"00000"},
-               {u"00011", u"00000"}},
-        OpCase{"CombinationTwiceNoChange",
-               Op::Combination,
-               u"CAB",
-               3,
-               false,
-               {u"ABC", u"AAB"},
-               {u"ABC", u"AAB"}},
-        OpCase{"CircularLeastRotation",
-               Op::Circular,
-               u"ABCD",
-               4,
-               false,
-               {u"BCDA", u"DCBA"},
-               {u"ABCD-", u"ADCB-"}},
-        OpCase{"CircularCountOne", Op::Circular, u"ABCD", 1, false, {u"A", u"D"}, {u"A-", u"D-"}},
-        OpCase{"CircularRepetition",
-               Op::Circular,
-               u"AB",
-               3,
-               false,
-               {u"BAA", u"BAB"},
-               {u"AAB-", u"ABB-"}},
-        OpCase{"NecklaceMirror",
-               Op::Necklace,
-               u"ABCD",
-               4,
-               false,
-               {u"DCBA", u"ADCB", u"ADBC"},
-               {u"ABCD-", u"ABCD-", u"ACBD-"}},
-        OpCase{"NecklaceAfterCircular",
-               Op::Necklace,
-               u"ABCD",
-               4,
-               false,
-               {u"ADCB-", u"ACBD-"},
-               {u"ABCD-", u"ACBD-"}},
-        OpCase{"NecklaceCountOne", Op::Necklace, u"AB", 1, false, {u"A", u"B-"}, {u"A-", u"B-"}},
-        OpCase{"MaskFirstOccurrence",
-               Op::Mask,
-               u"ABCD",
-               4,
-               false,
-               {u"ABCA", u"BAAB", u"CDAB"},
-               {u"0120", u"0110", u"0123"}},
-        OpCase{"MaskRepeatedLetter",
-               Op::Mask,
-               u"AAB",
-               3,
-               false,
-               {u"AAB", u"ABA", u"BAA"},
-               {u"001", u"010", u"011"}},
-        OpCase{"MaskDigitLetters",
-               Op::Mask,
-               u"10",
-               2,
-               false,
-               {u"10", u"01", u"11"},
-               {u"01", u"01", u"00"}},
-        OpCase{"MaskTenDifferent",
-               Op::Mask,
-               u"JIHGFEDCBA",
-               10,
-               false,
-               {u"JIHGFEDCBA"},
-               {u"0123456789"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rewrites, OperationTest, ::testing::Values(
+    OpCase{"CombinationSorts",             Op::Combination, u"ABCD",       4,  false, {u"BADC", u"ABCD-"},                  {u"ABCD", u"ABCD"}},
+    OpCase{"CombinationRepeatedLetter",    Op::Combination, u"ABA",        3,  false, {u"ABA", u"BAA", u"AAB"},             {u"AAB", u"AAB", u"AAB"}},
+    OpCase{"CombinationWithRepetition",    Op::Combination, u"AB",         3,  false, {u"BBA"},                             {u"ABB"}},
+    OpCase{"CombinationUnsortedLetter",    Op::Combination, u"DCBA",       4,  false, {u"CADB", u"DDAA"},                   {u"ABCD", u"AADD"}},
+    OpCase{"CombinationKeepsDashOfLetter", Op::Combination, u"B-A",        3,  false, {u"AB--", u"A-B"},                    {u"--AB", u"-AB"}},
+    OpCase{"CombinationDropsForeignUnits", Op::Combination, u"AB",         2,  false, {u"B0A-", u"9-"},                     {u"AB", u""}},
+    OpCase{"CombinationMasked",            Op::Combination, u"ABCD",       4,  true,  {u"0120", u"0111", u"0123", u"0000"}, {u"0012", u"0001", u"0123", u"0000"}},
+    OpCase{"CombinationMaskedFive",        Op::Combination, u"AB",         5,  true,  {u"01011", u"00000"},                 {u"00011", u"00000"}},
+    OpCase{"CombinationTwiceNoChange",     Op::Combination, u"CAB",        3,  false, {u"ABC", u"AAB"},                     {u"ABC", u"AAB"}},
+    OpCase{"CircularLeastRotation",        Op::Circular,    u"ABCD",       4,  false, {u"BCDA", u"DCBA"},                   {u"ABCD-", u"ADCB-"}},
+    OpCase{"CircularCountOne",             Op::Circular,    u"ABCD",       1,  false, {u"A", u"D"},                         {u"A-", u"D-"}},
+    OpCase{"CircularRepetition",           Op::Circular,    u"AB",         3,  false, {u"BAA", u"BAB"},                     {u"AAB-", u"ABB-"}},
+    OpCase{"NecklaceMirror",               Op::Necklace,    u"ABCD",       4,  false, {u"DCBA", u"ADCB", u"ADBC"},          {u"ABCD-", u"ABCD-", u"ACBD-"}},
+    OpCase{"NecklaceAfterCircular",        Op::Necklace,    u"ABCD",       4,  false, {u"ADCB-", u"ACBD-"},                 {u"ABCD-", u"ACBD-"}},
+    OpCase{"NecklaceCountOne",             Op::Necklace,    u"AB",         1,  false, {u"A", u"B-"},                        {u"A-", u"B-"}},
+    OpCase{"MaskFirstOccurrence",          Op::Mask,        u"ABCD",       4,  false, {u"ABCA", u"BAAB", u"CDAB"},          {u"0120", u"0110", u"0123"}},
+    OpCase{"MaskRepeatedLetter",           Op::Mask,        u"AAB",        3,  false, {u"AAB", u"ABA", u"BAA"},             {u"001", u"010", u"011"}},
+    OpCase{"MaskDigitLetters",             Op::Mask,        u"10",         2,  false, {u"10", u"01", u"11"},                {u"01", u"01", u"00"}},
+    OpCase{"MaskTenDifferent",             Op::Mask,        u"JIHGFEDCBA", 10, false, {u"JIHGFEDCBA"},                      {u"0123456789"}}
+), CaseName());
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, OperationTest,
-    ::testing::Values(
-        OpCase{"AllLettersPlain",
-               Op::AllLetters,
-               u"ABC",
-               4,
-               false,
-               {u"AABC", u"CBAC", u"AAAB", u"BBBB"},
-               {u"AABC", u"CBAC"}},
-        OpCase{"AllLettersMasked",
-               Op::AllLetters,
-               u"ABC",
-               4,
-               true,
-               {u"0012", u"0120", u"0001", u"0101"},
-               {u"0012", u"0120"}},
-        OpCase{"AllLettersRepeatedLetter",
-               Op::AllLetters,
-               u"ABCA",
-               4,
-               false,
-               {u"ABCA", u"CBAA", u"AABC"},
-               {u"ABCA", u"CBAA", u"AABC"}},
-        OpCase{"AllLettersWithDash",
-               Op::AllLetters,
-               u"ABCD",
-               4,
-               false,
-               {u"ABCD-", u"ABBD-"},
-               {u"ABCD-"}},
-        OpCase{"AllLettersRemovesAll", Op::AllLetters, u"AB", 2, false, {u"AA", u"BB"}, {}},
-        OpCase{"NoMatchGenerated",
-               Op::NoMatch,
-               u"ABCD",
-               4,
-               false,
-               Generated(u"ABCD", 4, false),
-               {u"BADC", u"BCDA", u"BDAC", u"CADB", u"CDAB", u"CDBA", u"DABC", u"DCAB", u"DCBA"}},
-        OpCase{"NoMatchNonePass", Op::NoMatch, u"AAB", 3, false, Generated(u"AAB", 3, false), {}},
-        OpCase{"AdjacentPlain",
-               Op::Adjacent,
-               u"AABC",
-               4,
-               false,
-               {u"AABC", u"BAAC", u"ABAC", u"ABCA"},
-               {u"AABC", u"BAAC"}},
-        OpCase{"ApartPlain",
-               Op::Apart,
-               u"AABC",
-               4,
-               false,
-               {u"AABC", u"BAAC", u"ABAC", u"ABCA"},
-               {u"ABAC", u"ABCA"}},
-        OpCase{"AdjacentWithDash",
-               Op::Adjacent,
-               u"ABCD",
-               4,
-               false,
-               {u"ABCD-", u"ABAD-", u"AABD-"},
-               {u"ABCD-", u"AABD-"}},
-        OpCase{"ApartWithDash",
-               Op::Apart,
-               u"ABCD",
-               4,
-               false,
-               {u"ABCD-", u"ABAD-", u"AABD-"},
-               {u"ABCD-", u"ABAD-"}},
-        OpCase{"AdjacentMasked",
-               Op::Adjacent,
-               u"AABC",
-               4,
-               false,
-               {u"0012", u"1002", u"0102", u"0120"},
-               {u"0012", u"1002"}},
-        OpCase{"ApartMasked",
-               Op::Apart,
-               u"AABC",
-               4,
-               false,
-               {u"0012", u"1002", u"0102", u"0120"},
-               {u"0102", u"0120"}},
-        OpCase{"AdjacentCountOne", Op::Adjacent, u"AB", 1, false, {u"A", u"B"}, {u"A", u"B"}},
-        OpCase{"ApartCountOne", Op::Apart, u"AB", 1, false, {u"A", u"B"}, {u"A", u"B"}},
-        OpCase{"AdjacentThreeRuns",
-               Op::Adjacent,
-               u"AB",
-               5,
-               false,
-               {u"AABBA", u"AABBB", u"BBBBB"},
-               {u"AABBB", u"BBBBB"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Filters, OperationTest, ::testing::Values(
+    OpCase{"AllLettersPlain",          Op::AllLetters, u"ABC",  4, false, {u"AABC", u"CBAC", u"AAAB", u"BBBB"}, {u"AABC", u"CBAC"}},
+    OpCase{"AllLettersMasked",         Op::AllLetters, u"ABC",  4, true,  {u"0012", u"0120", u"0001", u"0101"}, {u"0012", u"0120"}},
+    OpCase{"AllLettersRepeatedLetter", Op::AllLetters, u"ABCA", 4, false, {u"ABCA", u"CBAA", u"AABC"},          {u"ABCA", u"CBAA", u"AABC"}},
+    OpCase{"AllLettersWithDash",       Op::AllLetters, u"ABCD", 4, false, {u"ABCD-", u"ABBD-"},                 {u"ABCD-"}},
+    OpCase{"AllLettersRemovesAll",     Op::AllLetters, u"AB",   2, false, {u"AA", u"BB"},                       {}},
+    OpCase{"NoMatchGenerated",         Op::NoMatch,    u"ABCD", 4, false, Generated(u"ABCD", 4, false),         {u"BADC", u"BCDA", u"BDAC", u"CADB", u"CDAB", u"CDBA", u"DABC", u"DCAB", u"DCBA"}},
+    OpCase{"NoMatchNonePass",          Op::NoMatch,    u"AAB",  3, false, Generated(u"AAB", 3, false),          {}},
+    OpCase{"AdjacentPlain",            Op::Adjacent,   u"AABC", 4, false, {u"AABC", u"BAAC", u"ABAC", u"ABCA"}, {u"AABC", u"BAAC"}},
+    OpCase{"ApartPlain",               Op::Apart,      u"AABC", 4, false, {u"AABC", u"BAAC", u"ABAC", u"ABCA"}, {u"ABAC", u"ABCA"}},
+    OpCase{"AdjacentWithDash",         Op::Adjacent,   u"ABCD", 4, false, {u"ABCD-", u"ABAD-", u"AABD-"},       {u"ABCD-", u"AABD-"}},
+    OpCase{"ApartWithDash",            Op::Apart,      u"ABCD", 4, false, {u"ABCD-", u"ABAD-", u"AABD-"},       {u"ABCD-", u"ABAD-"}},
+    OpCase{"AdjacentMasked",           Op::Adjacent,   u"AABC", 4, false, {u"0012", u"1002", u"0102", u"0120"}, {u"0012", u"1002"}},
+    OpCase{"ApartMasked",              Op::Apart,      u"AABC", 4, false, {u"0012", u"1002", u"0102", u"0120"}, {u"0102", u"0120"}},
+    OpCase{"AdjacentCountOne",         Op::Adjacent,   u"AB",   1, false, {u"A", u"B"},                         {u"A", u"B"}},
+    OpCase{"ApartCountOne",            Op::Apart,      u"AB",   1, false, {u"A", u"B"},                         {u"A", u"B"}},
+    OpCase{"AdjacentThreeRuns",        Op::Adjacent,   u"AB",   5, false, {u"AABBA", u"AABBB", u"BBBBB"},       {u"AABBB", u"BBBBB"}}
+), CaseName());
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P(
-    SortAndSingle, OperationTest,
-    ::testing::Values(
-        OpCase{"SortSix",
-               Op::Sort,
-               u"ABC",
-               2,
-               false,
-               {u"BA", u"BC", u"AB", u"AC", u"CB", u"CA"},
-               {u"AB", u"AC", u"BA", u"BC", u"CA", u"CB"}},
-        OpCase{"SortKeepsDuplicates",
-               Op::Sort,
-               u"AAB",
-               2,
-               false,
-               {u"AA", u"AB", u"AA", u"AB", u"BA", u"BA"},
-               {u"AA", u"AA", u"AB", u"AB", u"BA", u"BA"}},
-        OpCase{"SingleFirstOccurrences",
-               Op::Single,
-               u"AAB",
-               2,
-               false,
-               {u"AA", u"AB", u"AA", u"AB", u"BA", u"BA"},
-               {u"AA", u"AB", u"BA"}},
-        OpCase{"SortOrdinal",
-               Op::Sort,
-               u"ABCDa",
-               4,
-               false,
-               {u"AB", u"A", u"a", u"B", u"ABCDA", u"ABCD-", u"0120", u"0012"},
-               {u"0012", u"0120", u"A", u"AB", u"ABCD-", u"ABCDA", u"B", u"a"}},
-        OpCase{"SortPlaceholderTexts",
-               Op::Sort,
-               u" ~",
-               5,
-               false,
-               {u"~~~~~", u"   ", u"~", u"  ", u"~~~~~~", u"   ", u" "},
-               {u" ", u"  ", u"   ", u"   ", u"~", u"~~~~~", u"~~~~~~"}},
-        OpCase{"SinglePlaceholderTexts",
-               Op::Single,
-               u" ~",
-               5,
-               false,
-               {u"~~~~~", u"   ", u"~~~~~", u"   ", u"~"},
-               {u"~~~~~", u"   ", u"~"}},
-        OpCase{"SortOne", Op::Sort, u"AB", 2, false, {u"BA"}, {u"BA"}},
-        OpCase{"SingleOne", Op::Single, u"AB", 2, false, {u"BA"}, {u"BA"}},
-        OpCase{"SortAllEqual",
-               Op::Sort,
-               u"AB",
-               2,
-               false,
-               {u"AB", u"AB", u"AB"},
-               {u"AB", u"AB", u"AB"}},
-        OpCase{"SingleAllEqual", Op::Single, u"AB", 2, false, {u"AB", u"AB", u"AB"}, {u"AB"}},
-        OpCase{"SingleSortedRemovesRepeats",
-               Op::Single,
-               u"AB",
-               2,
-               false,
-               {u"AA", u"AA", u"AB", u"BB", u"BB"},
-               {u"AA", u"AB", u"BB"}},
-        OpCase{"SortEmpty", Op::Sort, u"AB", 2, false, {}, {}},
-        OpCase{"SingleEmpty", Op::Single, u"AB", 2, false, {}, {}},
-        OpCase{"SortHighUnits",
-               Op::Sort,
-               u"\xFFFF\xD800\xE000",
-               1,
-               false,
-               {u"\xFFFF", u"\xE000", u"\xD800"},
-               {u"\xD800", u"\xE000", u"\xFFFF"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(SortAndSingle, OperationTest, ::testing::Values(
+    OpCase{"SortSix",                    Op::Sort,   u"ABC",                2, false, {u"BA", u"BC", u"AB", u"AC", u"CB", u"CA"},                      {u"AB", u"AC", u"BA", u"BC", u"CA", u"CB"}},
+    OpCase{"SortKeepsDuplicates",        Op::Sort,   u"AAB",                2, false, {u"AA", u"AB", u"AA", u"AB", u"BA", u"BA"},                      {u"AA", u"AA", u"AB", u"AB", u"BA", u"BA"}},
+    OpCase{"SingleFirstOccurrences",     Op::Single, u"AAB",                2, false, {u"AA", u"AB", u"AA", u"AB", u"BA", u"BA"},                      {u"AA", u"AB", u"BA"}},
+    OpCase{"SortOrdinal",                Op::Sort,   u"ABCDa",              4, false, {u"AB", u"A", u"a", u"B", u"ABCDA", u"ABCD-", u"0120", u"0012"}, {u"0012", u"0120", u"A", u"AB", u"ABCD-", u"ABCDA", u"B", u"a"}},
+    OpCase{"SortPlaceholderTexts",       Op::Sort,   u" ~",                 5, false, {u"~~~~~", u"   ", u"~", u"  ", u"~~~~~~", u"   ", u" "},        {u" ", u"  ", u"   ", u"   ", u"~", u"~~~~~", u"~~~~~~"}},
+    OpCase{"SinglePlaceholderTexts",     Op::Single, u" ~",                 5, false, {u"~~~~~", u"   ", u"~~~~~", u"   ", u"~"},                      {u"~~~~~", u"   ", u"~"}},
+    OpCase{"SortOne",                    Op::Sort,   u"AB",                 2, false, {u"BA"},                                                         {u"BA"}},
+    OpCase{"SingleOne",                  Op::Single, u"AB",                 2, false, {u"BA"},                                                         {u"BA"}},
+    OpCase{"SortAllEqual",               Op::Sort,   u"AB",                 2, false, {u"AB", u"AB", u"AB"},                                           {u"AB", u"AB", u"AB"}},
+    OpCase{"SingleAllEqual",             Op::Single, u"AB",                 2, false, {u"AB", u"AB", u"AB"},                                           {u"AB"}},
+    OpCase{"SingleSortedRemovesRepeats", Op::Single, u"AB",                 2, false, {u"AA", u"AA", u"AB", u"BB", u"BB"},                             {u"AA", u"AB", u"BB"}},
+    OpCase{"SortEmpty",                  Op::Sort,   u"AB",                 2, false, {},                                                              {}},
+    OpCase{"SingleEmpty",                Op::Single, u"AB",                 2, false, {},                                                              {}},
+    OpCase{"SortHighUnits",              Op::Sort,   u"\xFFFF\xD800\xE000", 1, false, {u"\xFFFF", u"\xE000", u"\xD800"},                               {u"\xD800", u"\xE000", u"\xFFFF"}}
+), CaseName());
+// clang-format on
 
 // Counts over whole generated lists.
 struct CountOnList {
@@ -352,15 +128,22 @@ struct CountOnList {
 };
 
 TEST(OperationCounts, OnGeneratedLists) {
+    // clang-format off
     const CountOnList cases[] = {
-        {Op::AllLetters, u"ABC", 4, true, false, 36},   {Op::AllLetters, u"ABC", 4, true, true, 36},
-        {Op::AllLetters, u"ABCA", 4, false, false, 24}, {Op::NoMatch, u"ABCD", 4, false, false, 9},
-        {Op::Adjacent, u"AABC", 4, false, false, 12},   {Op::Apart, u"AABC", 4, false, false, 12},
-        {Op::Adjacent, u"AABC", 4, false, true, 12},    {Op::Apart, u"AABC", 4, false, true, 12},
-        {Op::Single, u"AAB", 3, false, false, 3},       {Op::Single, u"AABB", 4, false, true, 3},
+        {Op::AllLetters, u"ABC",  4, true,  false, 36},
+        {Op::AllLetters, u"ABC",  4, true,  true,  36},
+        {Op::AllLetters, u"ABCA", 4, false, false, 24},
+        {Op::NoMatch,    u"ABCD", 4, false, false, 9},
+        {Op::Adjacent,   u"AABC", 4, false, false, 12},
+        {Op::Apart,      u"AABC", 4, false, false, 12},
+        {Op::Adjacent,   u"AABC", 4, false, true,  12},
+        {Op::Apart,      u"AABC", 4, false, true,  12},
+        {Op::Single,     u"AAB",  3, false, false, 3},
+        {Op::Single,     u"AABB", 4, false, true,  3},
     };
+    // clang-format on
     for (const CountOnList& c : cases) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.recordLog = false;
         Engine e(fw);
         SetState(e, c.letter, c.useno);
@@ -369,7 +152,7 @@ TEST(OperationCounts, OnGeneratedLists) {
             ASSERT_TRUE(e.MaskLetters(list));
             e.InFukumen = true;
         }
-        EXPECT_TRUE(RunOp(e, list, c.op));
+        EXPECT_TRUE(RunOperation(e, list, c.op));
         EXPECT_EQ(list.size(), c.passing) << OpName(c.op) << " " << Utf8(c.letter);
     }
 }
@@ -381,7 +164,7 @@ std::map<std::u16string, int> Histogram(const Strings& v) {
 }
 
 TEST(OperationCounts, CircularAndNecklaceClassesOfABCD) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e(fw);
     SetState(e, u"ABCD", 4);
     const Strings perms = Generated(u"ABCD", 4, false);
@@ -404,7 +187,7 @@ TEST(OperationCounts, CircularAndNecklaceClassesOfABCD) {
 }
 
 TEST(OperationCounts, SortThenSingleAndSingleThenSort) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     fw.recordLog = false;
     Engine e(fw);
     SetState(e, u"ABAB", 3);
@@ -446,12 +229,12 @@ std::vector<Event> FrameLog(Op op, int n) {
 TEST(Frame, StepWordProgressAndOnePollPerEntry) {
     for (Op op : kAllOps) {
         for (int n : {1, 3}) {
-            FakeWindow fw;
+            ScriptedWindow fw;
             Engine e(fw);
             SetState(e, u"ABC", 3);
             EntryList list = MakeList(u"ABC", Strings{u"CAB", u"BCA", u"ABC"});
             if (n == 1) list = MakeList(u"ABC", Strings{u"CBA"});
-            EXPECT_TRUE(RunOp(e, list, op));
+            EXPECT_TRUE(RunOperation(e, list, op));
             EXPECT_TRUE(SameLog(fw.log, FrameLog(op, n))) << OpName(op) << " n=" << n;
         }
     }
@@ -459,12 +242,12 @@ TEST(Frame, StepWordProgressAndOnePollPerEntry) {
 
 TEST(Frame, EmptyListToNewListOperationsPollsNothing) {
     for (Op op : {Op::AllLetters, Op::NoMatch, Op::Adjacent, Op::Apart, Op::Sort, Op::Single}) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.pressF1();  // even a latched press is not read
         Engine e(fw);
         SetState(e, u"AB", 2);
         EntryList list = MakeList(u"AB", {});
-        EXPECT_TRUE(RunOp(e, list, op)) << OpName(op);
+        EXPECT_TRUE(RunOperation(e, list, op)) << OpName(op);
         EXPECT_TRUE(list.empty());
         EXPECT_EQ(fw.polls, 0);
         EXPECT_TRUE(fw.questions.empty());
@@ -474,11 +257,11 @@ TEST(Frame, EmptyListToNewListOperationsPollsNothing) {
 
 TEST(Frame, EmptyListToRewritesIsHarmless) {
     for (Op op : {Op::Combination, Op::Circular, Op::Necklace, Op::Mask}) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         Engine e(fw);
         SetState(e, u"AB", 2);
         EntryList list = MakeList(u"AB", {});
-        EXPECT_TRUE(RunOp(e, list, op)) << OpName(op);
+        EXPECT_TRUE(RunOperation(e, list, op)) << OpName(op);
         EXPECT_TRUE(list.empty());
         EXPECT_EQ(fw.polls, 0);
         EXPECT_TRUE(fw.idle());
@@ -488,11 +271,11 @@ TEST(Frame, EmptyListToRewritesIsHarmless) {
 
 TEST(Frame, OperationsDoNotTouchTheWorkState) {
     for (Op op : kAllOps) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         Engine e(fw);
         SetState(e, u"ABC", 3, false);
         EntryList list = MakeList(u"ABC", Strings{u"CAB", u"BCA"});
-        RunOp(e, list, op);
+        RunOperation(e, list, op);
         EXPECT_EQ(e.letter, u"ABC");
         EXPECT_EQ(e.letterno, 3);
         EXPECT_EQ(e.useno, 3);
@@ -506,13 +289,13 @@ TEST(Frame, OperationsDoNotTouchTheWorkState) {
 // entries whatever the operation does to the original.
 TEST(Frame, SnapshotsAreNotChangedThroughSharedStorage) {
     for (Op op : kAllOps) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         Engine e(fw);
         SetState(e, u"ABC", 3);
         EntryList list = MakeList(u"ABC", Generated(u"ABC", 3, false));
         const EntryList snapshot = list;
         const Strings before = list.entries();
-        ASSERT_TRUE(RunOp(e, list, op)) << OpName(op);
+        ASSERT_TRUE(RunOperation(e, list, op)) << OpName(op);
         EXPECT_EQ(snapshot.entries(), before) << OpName(op);
     }
 }
@@ -527,30 +310,32 @@ TEST(Frame, UnchangedOutcomeKeepsTheStorage) {
         Strings entries;
         bool changes;
     };
+    // clang-format off
     const Case cases[] = {
-        {Op::Combination, u"ABC", 3, {u"ABC", u"AAB"}, false},
-        {Op::Combination, u"ABC", 3, {u"ABC", u"BAC"}, true},
-        {Op::Circular, u"ABC", 3, {u"ABC"}, true},  // the "-" is always added
-        {Op::Necklace, u"ABC", 3, {u"ABC-"}, false},
-        {Op::Necklace, u"ABC", 3, {u"ACB-"}, true},
-        {Op::Mask, u"ABC", 3, {u"ABC"}, true},
-        {Op::Sort, u"ABC", 2, {u"AB", u"AB", u"BA"}, false},
-        {Op::Sort, u"ABC", 2, {u"BA", u"AB"}, true},
-        {Op::Single, u"ABC", 2, {u"BA", u"AB"}, false},
-        {Op::Single, u"ABC", 2, {u"AB", u"AB"}, true},
-        {Op::Apart, u"ABC", 3, {u"ABC", u"BCA"}, false},
-        {Op::Apart, u"AAB", 3, {u"ABA", u"AAB"}, true},
-        {Op::Adjacent, u"AAB", 3, {u"AAB", u"BAA"}, false},
-        {Op::AllLetters, u"ABC", 3, {u"ABC", u"ABB"}, true},
-        {Op::NoMatch, u"ABC", 3, {u"BCA", u"CAB"}, false},
+        {Op::Combination, u"ABC", 3, {u"ABC", u"AAB"},      false},
+        {Op::Combination, u"ABC", 3, {u"ABC", u"BAC"},      true},
+        {Op::Circular,    u"ABC", 3, {u"ABC"},              true},  // the "-" is always added
+        {Op::Necklace,    u"ABC", 3, {u"ABC-"},             false},
+        {Op::Necklace,    u"ABC", 3, {u"ACB-"},             true},
+        {Op::Mask,        u"ABC", 3, {u"ABC"},              true},
+        {Op::Sort,        u"ABC", 2, {u"AB", u"AB", u"BA"}, false},
+        {Op::Sort,        u"ABC", 2, {u"BA", u"AB"},        true},
+        {Op::Single,      u"ABC", 2, {u"BA", u"AB"},        false},
+        {Op::Single,      u"ABC", 2, {u"AB", u"AB"},        true},
+        {Op::Apart,       u"ABC", 3, {u"ABC", u"BCA"},      false},
+        {Op::Apart,       u"AAB", 3, {u"ABA", u"AAB"},      true},
+        {Op::Adjacent,    u"AAB", 3, {u"AAB", u"BAA"},      false},
+        {Op::AllLetters,  u"ABC", 3, {u"ABC", u"ABB"},      true},
+        {Op::NoMatch,     u"ABC", 3, {u"BCA", u"CAB"},      false},
     };
+    // clang-format on
     for (const Case& c : cases) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         Engine e(fw);
         SetState(e, c.letter, c.useno);
         EntryList list = MakeList(c.letter, c.entries);
         const EntryList before = list;
-        ASSERT_TRUE(RunOp(e, list, c.op)) << OpName(c.op);
+        ASSERT_TRUE(RunOperation(e, list, c.op)) << OpName(c.op);
         EXPECT_EQ(list.sharesStorageWith(before), !c.changes)
             << OpName(c.op) << " " << Show(c.entries);
         EXPECT_EQ(before.entries(), c.entries) << OpName(c.op);
@@ -559,7 +344,7 @@ TEST(Frame, UnchangedOutcomeKeepsTheStorage) {
 
 TEST(FilterNoMatch, CountDifferentFromLetterLeavesTheListAlone) {
     // Guard for a state the commands never reach; it must not destroy the list.
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e(fw);
     SetState(e, u"ABCD", 3);
     EntryList list = MakeList(u"ABCD", Strings{u"ABC", u"BCD"});

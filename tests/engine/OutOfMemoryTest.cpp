@@ -2,77 +2,32 @@
 // operation fail to allocate, the operation reports it and leaves the list as
 // it was, and the window is idle again.
 
-#include <cstdlib>
-#include <new>
 #include <random>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
-
-namespace {
-// Allocations of at least this many bytes fail; 0: none fail.
-std::size_t gFailFrom = 0;
-// Every allocation fails on threads other than this one, when set.
-bool gFailOffThread = false;
-std::thread::id gThread;
-}  // namespace
-
-// Every plain form is replaced, the array and the non-throwing ones as well,
-// so that none of a sanitizer's own forms is linked in beside these.
-void* operator new(std::size_t n) {
-    if (gFailFrom != 0 && n >= gFailFrom) throw std::bad_alloc();
-    if (gFailOffThread && std::this_thread::get_id() != gThread) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(n);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-// The replaced operator new takes its memory from malloc, so free is right.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "Allocations.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
 
 // Large allocations fail while this lives.
 struct FailLargeAllocations {
-    explicit FailLargeAllocations(std::size_t bytes) { gFailFrom = bytes; }
-    ~FailLargeAllocations() { gFailFrom = 0; }
+    explicit FailLargeAllocations(std::size_t bytes) { allocations::FailFrom(bytes); }
+    ~FailLargeAllocations() { allocations::FailFrom(0); }
 };
 
 // Every allocation of the workers fails while this lives.
 struct FailOnWorkers {
-    FailOnWorkers() {
-        gThread = std::this_thread::get_id();
-        gFailOffThread = true;
-    }
-    ~FailOnWorkers() { gFailOffThread = false; }
+    FailOnWorkers() { allocations::FailOnOtherThreads(true); }
+    ~FailOnWorkers() { allocations::FailOnOtherThreads(false); }
 };
 
 constexpr std::size_t kLarge = 1 << 20;
 
 TEST(OutOfMemory, GenerationStopsCleanly) {
-    FakeWindow fw;
+    ScriptedWindow fw;
     fw.recordLog = false;
     fw.source = u"ABCDEFGHIJ";
     fw.downButton = 6;  // 151,200 entries, 1.2 MB of words
@@ -89,17 +44,15 @@ TEST(OutOfMemory, GenerationStopsCleanly) {
 }
 
 TEST(OutOfMemory, EveryOperationKeepsTheList) {
-    FakeWindow gen;
+    ScriptedWindow gen(u"ABCDEFGHIJ", 6);
     gen.recordLog = false;
-    gen.source = u"ABCDEFGHIJ";
-    gen.downButton = 6;
     Engine g(gen);
     ASSERT_TRUE(g.MakePermutations(false));
     const EntryList original = g.PList;
     const std::vector<EntryWord> words(original.words().begin(), original.words().end());
 
     for (Op op : kAllOps) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.recordLog = false;
         Engine e(fw);
         // The no-match filter needs as many letters as the count.
@@ -108,7 +61,7 @@ TEST(OutOfMemory, EveryOperationKeepsTheList) {
         bool done = true;
         {
             FailLargeAllocations fail(kLarge);
-            done = RunOp(e, list, op);
+            done = RunOperation(e, list, op);
         }
         EXPECT_FALSE(done) << OpName(op);
         EXPECT_TRUE(
@@ -130,7 +83,7 @@ TEST(OutOfMemory, TheParallelPathStopsCleanlyToo) {
     settings.threshold(1000);
     settings.taskSize(256);
     {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.recordLog = false;
         fw.source = u"ABCDEFGHIJ";
         fw.downButton = 6;
@@ -141,7 +94,7 @@ TEST(OutOfMemory, TheParallelPathStopsCleanlyToo) {
         EXPECT_TRUE(fw.idle());
         EXPECT_TRUE(e.PList.empty());
     }
-    FakeWindow gen;
+    ScriptedWindow gen;
     gen.recordLog = false;
     gen.source = u"ABCDEFGHIJ";
     gen.downButton = 6;
@@ -152,7 +105,7 @@ TEST(OutOfMemory, TheParallelPathStopsCleanlyToo) {
     std::shuffle(words.begin(), words.end(), std::mt19937(5));
     const EntryList input(g.PList.alphabetPtr(), words);
     for (Op op : kAllOps) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.recordLog = false;
         Engine e(fw);
         SetState(e, op == Op::NoMatch ? u"ABCDEF" : u"ABCDEFGHIJ", 6);
@@ -160,7 +113,7 @@ TEST(OutOfMemory, TheParallelPathStopsCleanlyToo) {
         bool done = true;
         {
             FailLargeAllocations fail(kSmall);
-            done = RunOp(e, list, op);
+            done = RunOperation(e, list, op);
         }
         EXPECT_FALSE(done) << OpName(op);
         EXPECT_TRUE(
@@ -179,7 +132,7 @@ TEST(OutOfMemory, AWorkerThatRunsOutEndsTheStepInOrder) {
     settings.workers(4);
     settings.threshold(1000);
     settings.taskSize(256);
-    FakeWindow gen;
+    ScriptedWindow gen;
     gen.recordLog = false;
     gen.source = u"ABCDEFGH";
     gen.downButton = 6;
@@ -189,7 +142,7 @@ TEST(OutOfMemory, AWorkerThatRunsOutEndsTheStepInOrder) {
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
     const EntryList input(g.PList.alphabetPtr(), shuffled);
     for (Op op : {Op::Sort, Op::Single}) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.recordLog = false;
         Engine e(fw);
         SetState(e, u"ABCDEFGH", 6);
@@ -197,7 +150,7 @@ TEST(OutOfMemory, AWorkerThatRunsOutEndsTheStepInOrder) {
         bool done = true;
         {
             FailOnWorkers fail;
-            done = RunOp(e, list, op);
+            done = RunOperation(e, list, op);
         }
         EXPECT_FALSE(done) << OpName(op);
         EXPECT_TRUE(list.sharesStorageWith(input)) << OpName(op);

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
@@ -55,7 +55,7 @@ class ParallelFrame : public ::testing::Test {
         settings.pollInterval(0ms);
     }
     ParallelSettings settings;
-    FakeWindow fw;
+    ScriptedWindow fw;
 };
 
 TEST_F(ParallelFrame, EveryTaskRunsOnceWhateverTheNumberOfWorkers) {
@@ -169,7 +169,7 @@ TEST_F(ParallelFrame, OtherFailuresComeBackToTheCaller) {
     }
     {
         // The window itself fails while the workers wait for the answer.
-        FakeWindow failing;
+        ScriptedWindow failing;
         failing.pressBeforePoll = {1};
         failing.onAsk = [] { throw std::logic_error("window"); };
         parallel::Run run(failing, 1, 1);
@@ -220,7 +220,7 @@ struct Input {
 EntryList Generated(std::u16string_view letter, int count, bool rep) {
     ParallelSettings one;
     one.workers(1);
-    FakeWindow fw;
+    ScriptedWindow fw;
     fw.recordLog = false;
     fw.source = std::u16string(letter);
     fw.downButton = count;
@@ -232,11 +232,11 @@ EntryList Generated(std::u16string_view letter, int count, bool rep) {
 EntryList Rewritten(EntryList list, std::u16string_view letter, int useno, Op op) {
     ParallelSettings one;
     one.workers(1);
-    FakeWindow fw;
+    ScriptedWindow fw;
     fw.recordLog = false;
     Engine e(fw);
     SetState(e, letter, useno);
-    EXPECT_TRUE(RunOp(e, list, op));
+    EXPECT_TRUE(RunOperation(e, list, op));
     return list;
 }
 
@@ -318,7 +318,7 @@ struct Result {
     bool done = false;
     EntryList list;
     bool keptStorage = false;
-    FakeWindow fw;
+    ScriptedWindow fw;
 };
 
 // Runs op on a copy of the input, with `workers` threads (1: the one-thread path).
@@ -328,7 +328,7 @@ void RunOn(const Input& in, Op op, int workers, Result& r) {
     Engine e(r.fw);
     SetState(e, in.letter, in.useno, in.masked);
     r.list = in.list;
-    r.done = RunOp(e, r.list, op);
+    r.done = RunOperation(e, r.list, op);
     r.keptStorage = r.list.sharesStorageWith(in.list);
 }
 
@@ -437,7 +437,7 @@ const GenInput kGenerations[] = {
 struct GenResult {
     bool done = false;
     Words words;
-    FakeWindow fw;
+    ScriptedWindow fw;
 };
 
 void Generate(const GenInput& g, int workers, GenResult& r) {

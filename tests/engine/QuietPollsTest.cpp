@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
@@ -14,7 +14,7 @@ const Strings kTen{u"DCBA", u"BADC", u"CDAB", u"ABCD", u"BCDA",
                    u"ACBD", u"DABC", u"CADB", u"BDAC", u"ADCB"};
 
 struct Session {
-    FakeWindow fw;
+    ScriptedWindow fw;
     Engine e{fw};
     EntryList list;
     explicit Session(std::uint32_t quiet) {
@@ -32,10 +32,10 @@ std::int64_t ReadsFor(std::int64_t polls, std::int64_t quiet) {
 TEST(QuietPolls, OperationsReadOnlyWhereThePromiseEnds) {
     for (Op op : kAllOps) {
         Session plain(0);
-        ASSERT_TRUE(RunOp(plain.e, plain.list, op));
+        ASSERT_TRUE(RunOperation(plain.e, plain.list, op));
         for (std::uint32_t quiet : {1u, 3u, 9u, 1000u}) {
             Session s(quiet);
-            EXPECT_TRUE(RunOp(s.e, s.list, op)) << OpName(op) << " quiet " << quiet;
+            EXPECT_TRUE(RunOperation(s.e, s.list, op)) << OpName(op) << " quiet " << quiet;
             EXPECT_EQ(s.list.entries(), plain.list.entries()) << OpName(op) << " quiet " << quiet;
             EXPECT_EQ(s.fw.polls, ReadsFor(10, quiet)) << OpName(op) << " quiet " << quiet;
             // Every entry still moves the bar.
@@ -47,7 +47,7 @@ TEST(QuietPolls, OperationsReadOnlyWhereThePromiseEnds) {
 TEST(QuietPolls, GenerationReadsOnlyWhereThePromiseEnds) {
     // ABCD, count 4: 65 nodes in the prefix tree, one poll each.
     for (std::uint32_t quiet : {0u, 1u, 4u, 64u, 100u}) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.quiet = quiet;
         Engine e(fw);
         ASSERT_TRUE(e.MakePermutations(false)) << "quiet " << quiet;
@@ -62,7 +62,7 @@ TEST(QuietPolls, APressIsSeenAtTheNextRead) {
     for (Op op : kAllOps) {
         Session s(3);  // reads at polls 1, 5, 9
         s.fw.pressBeforePoll = {2};
-        EXPECT_FALSE(RunOp(s.e, s.list, op)) << OpName(op);
+        EXPECT_FALSE(RunOperation(s.e, s.list, op)) << OpName(op);
         EXPECT_EQ(s.list.entries(), kTen) << OpName(op);
         EXPECT_EQ(s.fw.polls, 2);
         std::vector<int> pos;
@@ -76,9 +76,7 @@ TEST(QuietPolls, APressIsSeenAtTheNextRead) {
 TEST(QuietPolls, GenerationStopsAtTheNodeOfTheRead) {
     // ABC, count 2: nodes 1 root, 2 A, 3 AB, 4 AC, 5 B, 6 BA, ...; with one
     // quiet poll after each clear read the reads fall on nodes 1, 3, 5, ...
-    FakeWindow fw;
-    fw.source = u"ABC";
-    fw.downButton = 2;
+    ScriptedWindow fw(u"ABC", 2);
     fw.quiet = 1;
     fw.pressBeforePoll = {3};  // the read at node 5 (B)
     Engine e(fw);
@@ -95,10 +93,11 @@ TEST(QuietPolls, PressWhileIdleIsSeenAtTheFirstPollOfTheNextOperation) {
         for (Op next : {Op::Mask, Op::Apart, Op::Single}) {
             Session s(1000);
             EntryList other = s.list;
-            ASSERT_TRUE(RunOp(s.e, other, first)) << OpName(first);
+            ASSERT_TRUE(RunOperation(s.e, other, first)) << OpName(first);
             ASSERT_EQ(s.fw.polls, 1);
             s.fw.pressF1();
-            EXPECT_FALSE(RunOp(s.e, s.list, next)) << OpName(first) << " then " << OpName(next);
+            EXPECT_FALSE(RunOperation(s.e, s.list, next))
+                << OpName(first) << " then " << OpName(next);
             EXPECT_EQ(s.fw.polls, 2) << OpName(first) << " then " << OpName(next);
             EXPECT_EQ(s.fw.questions.size(), 1u);
             EXPECT_EQ(s.list.entries(), kTen);
@@ -108,7 +107,7 @@ TEST(QuietPolls, PressWhileIdleIsSeenAtTheFirstPollOfTheNextOperation) {
 
 TEST(QuietPolls, PressWhileIdleIsSeenAtTheFirstPollOfAGeneration) {
     Session s(1000);
-    ASSERT_TRUE(RunOp(s.e, s.list, Op::Sort));
+    ASSERT_TRUE(RunOperation(s.e, s.list, Op::Sort));
     s.fw.pressF1();
     EXPECT_FALSE(s.e.MakePermutations(false));
     EXPECT_EQ(s.fw.polls, 2);
@@ -122,7 +121,7 @@ TEST(QuietPolls, ThePollAfterTheQuestionReads) {
         Session s(5);
         s.fw.pressBeforePoll = {1, 2};
         s.fw.answers = {false, true};
-        EXPECT_FALSE(RunOp(s.e, s.list, op)) << OpName(op);
+        EXPECT_FALSE(RunOperation(s.e, s.list, op)) << OpName(op);
         EXPECT_EQ(s.fw.polls, 2) << OpName(op);
         EXPECT_EQ(s.fw.questions.size(), 2u);
         EXPECT_EQ(s.list.entries(), kTen);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "EngineTest.h"
 
 namespace narabio::testing {
 namespace {
@@ -13,9 +13,7 @@ bool Contains(const std::u16string& text, std::u16string_view part) {
 }
 
 TEST(Refusal, TenToTheTenEntriesAreTooManyForTheList) {
-    FakeWindow fw;
-    fw.source = u"ABCDEFGHIJ";
-    fw.downButton = 10;
+    ScriptedWindow fw(u"ABCDEFGHIJ", 10);
     Engine e(fw);
     EXPECT_FALSE(e.MakePermutations(true));
     ASSERT_EQ(fw.warnings.size(), 1u);
@@ -28,9 +26,7 @@ TEST(Refusal, TenToTheTenEntriesAreTooManyForTheList) {
 }
 
 TEST(Refusal, OverTheListCountWhateverTheMemory) {
-    FakeWindow fw;
-    fw.source = u"ABCDEFGHI";
-    fw.downButton = 10;
+    ScriptedWindow fw(u"ABCDEFGHI", 10);
     Engine e(fw);
     EXPECT_FALSE(e.MakePermutations(true));  // 9^10 entries
     ASSERT_EQ(fw.warnings.size(), 1u);
@@ -46,17 +42,17 @@ TEST(Refusal, GenerationThatDoesNotFitInMemory) {
         std::uint64_t memory;
         std::u16string named;
     };
+    // clang-format off
     const Case cases[] = {
-        {u"ABCDEFGHIJ", 9, true, 1ULL << 30, u"1,000,000,000"},
-        {u"ABCDEFGH", 10, true, 4ULL << 30, u"1,073,741,824"},
+        {u"ABCDEFGHIJ", 9,  true,  1ULL << 30, u"1,000,000,000"},
+        {u"ABCDEFGH",   10, true,  4ULL << 30, u"1,073,741,824"},
         {u"ABCDEFGHIJ", 10, false, 1ULL << 20, u"3,628,800"},
-        {u"ABCD", 4, false, 0, u"24"},
-        {u"ABCD", 4, true, 100, u"256"},
+        {u"ABCD",       4,  false, 0,          u"24"},
+        {u"ABCD",       4,  true,  100,        u"256"},
     };
+    // clang-format on
     for (const Case& c : cases) {
-        FakeWindow fw;
-        fw.source = c.letter;
-        fw.downButton = c.count;
+        ScriptedWindow fw(c.letter, c.count);
         fw.memory = c.memory;
         Engine e(fw);
         EXPECT_FALSE(e.MakePermutations(c.rep)) << Utf8(c.named);
@@ -69,9 +65,7 @@ TEST(Refusal, GenerationThatDoesNotFitInMemory) {
 }
 
 TEST(Refusal, GenerationWithEnoughMemoryRuns) {
-    FakeWindow fw;
-    fw.source = u"ABCD";
-    fw.downButton = 4;
+    ScriptedWindow fw(u"ABCD", 4);
     fw.memory = 64ULL << 20;
     Engine e(fw);
     EXPECT_TRUE(e.MakePermutations(true));
@@ -80,7 +74,7 @@ TEST(Refusal, GenerationWithEnoughMemoryRuns) {
 }
 
 TEST(Refusal, EveryOperationChecksMemoryFirstAndKeepsTheList) {
-    FakeWindow gen;
+    ScriptedWindow gen;
     gen.recordLog = false;
     gen.source = u"ABCD";
     Engine g(gen);
@@ -88,13 +82,13 @@ TEST(Refusal, EveryOperationChecksMemoryFirstAndKeepsTheList) {
     const Strings perms = g.PList.entries();
 
     for (Op op : kAllOps) {
-        FakeWindow fw;
+        ScriptedWindow fw;
         fw.memory = 0;
         fw.pressF1();
         Engine e(fw);
         SetState(e, u"ABCD", 4);
         EntryList list = MakeList(u"ABCD", perms);
-        EXPECT_FALSE(RunOp(e, list, op)) << OpName(op);
+        EXPECT_FALSE(RunOperation(e, list, op)) << OpName(op);
         EXPECT_EQ(list.entries(), perms) << OpName(op);
         ASSERT_EQ(fw.warnings.size(), 1u) << OpName(op);
         EXPECT_TRUE(Contains(fw.warnings[0], u"24")) << OpName(op) << ": " << Utf8(fw.warnings[0]);
@@ -105,7 +99,7 @@ TEST(Refusal, EveryOperationChecksMemoryFirstAndKeepsTheList) {
         // The same call with memory to spare goes through.
         fw.memory = std::numeric_limits<std::uint64_t>::max();
         fw.latched = false;
-        EXPECT_TRUE(RunOp(e, list, op)) << OpName(op);
+        EXPECT_TRUE(RunOperation(e, list, op)) << OpName(op);
         EXPECT_EQ(fw.warnings.size(), 1u);
     }
 }

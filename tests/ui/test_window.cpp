@@ -2,8 +2,10 @@
 // hints, the count buttons' geometry, copying, closing and the messages.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,20 +14,29 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/Parallel.h"
+#include "tests/support/ScriptedWindow.h"
+#include "ui/Accessibility.h"
 #include "ui/Fonts.h"
+#include "ui/Messages.h"
 #include "ui/Platform.h"
 #include "ui/ResultsView.h"
 #include "ui/SpeedButton.h"
+#include "ui/Texts.h"
 #include "ui/Unit1.h"
 
 using narabio::ResultsView;
@@ -38,8 +49,14 @@ namespace {
 const QColor kBlue(0, 0, 255);
 const QColor kMaroon(128, 0, 0);
 
-const char* const kOperationButtons[] = {"sbcom", "sbCir", "sbJuz", "sbFuk", "sbDIC",
-                                         "sbOne", "sbAll", "sbNon", "sbAdj", "sbawy"};
+// The object names of the ten operation buttons.
+const std::vector<const char*> kOperationButtons = [] {
+    std::vector<const char*> names;
+    for (const narabio::CommandRow& row : narabio::kCommandTable) {
+        if (!row.generates()) names.push_back(narabio::ControlName(row.control));
+    }
+    return names;
+}();
 
 // The control's own enabled flag (a control inside a closed area keeps it).
 bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
@@ -52,6 +69,106 @@ QRect Scaled(int ppi, int left, int top, int width, int height) {
     const auto s = [ppi](int v) { return qRound(v * ppi / 110.0); };
     return QRect(s(left), s(top), s(left + width) - s(left), s(top + height) - s(top));
 }
+
+// Runs an accessible action of a control as an assistive technology does,
+// then delivers the click it asked for. False when the control does not offer
+// the action.
+bool Act(QWidget* w, const QString& action) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action)) return false;
+    actions->doAction(action);
+    QCoreApplication::sendPostedEvents(w, SpeedButton::clickRequestType());
+    return true;
+}
+
+// What of a message box's text does not show, if anything: the text as the
+// label lays it out at its width must lie inside the label, and the label
+// inside the box.
+QString Misfit(const QMessageBox* box) {
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return QStringLiteral("no label");
+    const QRect inside = label->contentsRect();
+    const int flags = int(label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop |
+                      (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect text = label->fontMetrics().boundingRect(
+        QRect(inside.left(), inside.top(), inside.width(), 1 << 20), flags, label->text());
+    if (inside.contains(text) && box->rect().contains(label->geometry())) return {};
+    const auto r = [](const QRect& q) {
+        return QStringLiteral("%1,%2 %3x%4").arg(q.x()).arg(q.y()).arg(q.width()).arg(q.height());
+    };
+    const QScreen* screen = box->screen();
+    return QStringLiteral("%1 (%2 wide): text %3 in label %4 at %5 in box %6: %7")
+        .arg(screen ? screen->name() : QString(),
+             QString::number(screen ? screen->availableGeometry().width() : 0), r(text),
+             r(label->rect()), r(label->geometry()), r(box->rect()), label->text());
+}
+
+// A message as the program shows it.
+struct Message {
+    QString text;
+    narabio::messages::Type type = narabio::messages::Type::Warning;
+    narabio::messages::Buttons buttons = narabio::messages::Buttons::Ok;
+};
+
+Message MessageOf(const QMessageBox* box) {
+    using narabio::messages::Buttons;
+    Message m{box->text(),
+              box->icon() == QMessageBox::Information ? narabio::messages::Type::Information
+                                                      : narabio::messages::Type::Warning,
+              Buttons::Ok};
+    for (const QAbstractButton* b : box->buttons()) {
+        if (b->text() == narabio::texts::kButtonNo) m.buttons = Buttons::YesNo;
+        if (b->text() == narabio::texts::kButtonCancel) m.buttons = Buttons::OkCancel;
+    }
+    return m;
+}
+
+QString Q(std::u16string_view s) {
+    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+}
+
+// Messages the tests do not all bring about through the window: the engine's
+// refusals, made by the engine itself with long numbers in them, the command
+// layer's warnings, and the two texts of running out of memory, as the
+// program words them.
+QList<Message> MessagesNotAllShownHere() {
+    using narabio::messages::Buttons;
+    using narabio::messages::Type;
+    QList<Message> list;
+    const auto engineWarnings = [&list](int count, std::uint64_t memory) {
+        narabio::testing::ScriptedWindow w(u"ABCDEFGHIJ", count);
+        w.memory = memory;
+        narabio::Engine e(w);
+        e.MakePermutations(true);
+        for (const std::u16string& t : w.warnings) list.append({Q(t), Type::Warning, Buttons::Ok});
+    };
+    engineWarnings(10, std::uint64_t{1} << 40);    // 10,000,000,000 entries
+    engineWarnings(9, std::uint64_t{6000} << 20);  // 1,000,000,000 entries, 6,000 MB
+    list.append({Q(narabio::kAbortQuestion), Type::Warning, Buttons::OkCancel});
+    list.append({Q(narabio::kNotAllShownText), Type::Warning, Buttons::Ok});
+    list.append({Q(narabio::kHistoryFullText), Type::Warning, Buttons::Ok});
+    list.append({QStringLiteral("処理の途中でメモリーが足りなくなったため、処理を取りやめました。"
+                                "一覧は処理の前のままです。"),
+                 Type::Warning, Buttons::Ok});
+    list.append({QStringLiteral("メモリーが足りないため、コピーできません（2,147,483,647 文字に約 "
+                                "8,192 MB が必要ですが、使えるのは約 4,095 MB です）。"),
+                 Type::Warning, Buttons::Ok});
+    return list;
+}
+
+// The texts of the window's own messages that stay on one line wherever the
+// screen has room for them.
+const QStringList kOneLineTexts = {
+    QStringLiteral("終了しますよ"),
+    QStringLiteral("中断します"),
+    QStringLiteral("クリップボードに大きなデータが残っています.消去しますか？"),
+    QStringLiteral("最初からやり直すには［初期化］をクリックします."),
+    QStringLiteral("全データを表示することができませんでした．"),
+};
+
+const QString kPress = QAccessibleActionInterface::pressAction();
+const QString kToggle = QAccessibleActionInterface::toggleAction();
 
 QString TextOf(const QWidget* w) {
     if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text();
@@ -84,6 +201,9 @@ class WindowTest : public QObject {
     QList<Expected> expected_;
     QList<Seen> seen_;
     QStringList unexpected_;
+    QStringList misfits_;  // boxes whose text does not show whole
+    // Every message shown so far in this run, each text once.
+    QList<Message> shown_;
     QList<Beep> beeps_;
     QTimer boxTimer_;
 
@@ -102,13 +222,20 @@ class WindowTest : public QObject {
             const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             const int lines = label ? label->height() / label->fontMetrics().lineSpacing() : 0;
             seen_.append({box->windowTitle(), box->text(), box->icon(), lines});
+            if (const QString misfit = Misfit(box); !misfit.isEmpty()) misfits_.append(misfit);
+            if (std::none_of(shown_.begin(), shown_.end(),
+                             [box](const Message& m) { return m.text == box->text(); })) {
+                shown_.append(MessageOf(box));
+            }
             QAbstractButton* target = nullptr;
             if (!expected_.isEmpty() && box->text().contains(expected_.front().text)) {
                 const Expected e = expected_.takeFirst();
                 for (QAbstractButton* b : box->buttons()) {
                     if (b->text() == e.button) target = b;
                 }
-                if (!target) unexpected_.append("no button " + e.button + " on: " + box->text());
+                if (!target)
+                    unexpected_.append(QStringLiteral("no button ") + e.button +
+                                       QStringLiteral(" on: ") + box->text());
                 if (e.after) e.after();
             } else {
                 unexpected_.append(box->text());
@@ -161,8 +288,10 @@ class WindowTest : public QObject {
         expected_.clear();
         seen_.clear();
         unexpected_.clear();
+        misfits_.clear();
         beeps_.clear();
         narabio::platform::SimulateClipboardFailureForTesting(false);
+        narabio::platform::SimulateClipboardShortageForTesting(false);
         QGuiApplication::clipboard()->clear();
         boxTimer_.start();
         form_ = std::make_unique<TMform>();
@@ -178,9 +307,13 @@ class WindowTest : public QObject {
         boxTimer_.stop();
         // Deleting the window does not ask to close it.
         form_.reset();
-        QVERIFY2(unexpected_.isEmpty(), qPrintable("unexpected box: " + unexpected_.join(" | ")));
+        QVERIFY2(unexpected_.isEmpty(), qPrintable(QStringLiteral("unexpected box: ") +
+                                                   unexpected_.join(QStringLiteral(" | "))));
         QVERIFY2(expected_.isEmpty(),
-                 qPrintable("box not shown: " + (expected_.isEmpty() ? "" : expected_[0].text)));
+                 qPrintable(QStringLiteral("box not shown: ") +
+                            (expected_.isEmpty() ? QString() : expected_[0].text)));
+        QVERIFY2(misfits_.isEmpty(), qPrintable(QStringLiteral("text cut off: ") +
+                                                misfits_.join(QStringLiteral(" | "))));
     }
 
     void startUpState() {
@@ -219,14 +352,16 @@ class WindowTest : public QObject {
         // Tab reaches the source edit alone, and nothing shows a tooltip.
         for (QWidget* w : form_->findChildren<QWidget*>()) {
             const bool tab = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
-            QVERIFY2(tab == (w->objectName() == "Edit1") || !w->isVisibleTo(form_.get()),
-                     qPrintable(w->objectName() + " " + w->metaObject()->className()));
+            QVERIFY2(
+                tab == (w->objectName() == QStringLiteral("Edit1")) || !w->isVisibleTo(form_.get()),
+                qPrintable(w->objectName() + QStringLiteral(" ") +
+                           QLatin1String(w->metaObject()->className())));
             QVERIFY(w->toolTip().isEmpty());
         }
     }
 
     void permutationsThroughTheButton() {
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         QCOMPARE(memo1()->lineCount(), 24);
         QCOMPARE(memo1()->lineText(0), QStringLiteral("ABCD"));
         QCOMPARE(memo1()->lineText(23), QStringLiteral("DCBA"));
@@ -246,10 +381,10 @@ class WindowTest : public QObject {
     }
 
     void latchedF1AnsweredOkResetsTheGeneration() {
-        setSource("ABCDEFGHIJ", 9);
+        setSource(QStringLiteral("ABCDEFGHIJ"), 9);
         // Pressed while idle: the first poll asks at once.
         QTest::keyClick(form_.get(), Qt::Key_F1);
-        expectBox("中断します", "OK");
+        expectBox(QStringLiteral("中断します"), QStringLiteral("OK"));
         click(button("sbPM"));
         QCOMPARE(seen_.size(), 1);
         QCOMPARE(seen_[0].title, QStringLiteral("警告"));
@@ -265,7 +400,7 @@ class WindowTest : public QObject {
     }
 
     void f1DuringAGenerationIsSeenWhileItRuns() {
-        setSource("ABCDEFGHIJ", 10);
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
         // Pump at every look at the clock, so that the test does not depend on
         // how fast the generation runs. The list is large enough for the
         // workers: their generation is polled without a pause as well.
@@ -282,7 +417,7 @@ class WindowTest : public QObject {
         });
         watcher.start(0);
         beeps_.clear();
-        expectBox("中断します", "キャンセル");
+        expectBox(QStringLiteral("中断します"), QStringLiteral("キャンセル"));
         click(button("sbPM"));
         QVERIFY(barSeenMoving > 0);
         QCOMPARE(seen_.size(), 1);
@@ -295,7 +430,7 @@ class WindowTest : public QObject {
     }
 
     void inputWhileACommandRunsIsDropped() {
-        setSource("ABCDEFGHIJ", 10);
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
         // Fires in the first event pump of the running generation.
         bool wasRunning = false;
         QTimer::singleShot(0, this, [&] {
@@ -305,7 +440,7 @@ class WindowTest : public QObject {
             form_->close();
         });
         // The close asked for meanwhile comes after the command.
-        expectBox("終了しますよ", "いいえ(&N)");
+        expectBox(QStringLiteral("終了しますよ"), QStringLiteral("いいえ(&N)"));
         click(button("sbPM"));
         QVERIFY(wasRunning);
         QVERIFY(form_->countButton(10)->isChecked());
@@ -316,8 +451,83 @@ class WindowTest : public QObject {
         QVERIFY(form_->isVisible());
     }
 
+    // After a generation the source edit takes no change by any route, and
+    // the commands read the input as it was when the area closed.
+    void closedInputAreaTakesNoChanges() {
+        generate(QStringLiteral("ABCD"), 4);
+        auto* edit = child<QLineEdit>("Edit1");
+        QVERIFY(edit->isReadOnly());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+        QVERIFY(accessible);
+        QVERIFY(accessible->state().readOnly);
+        QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+        QVERIFY(editable);
+        editable->insertText(0, QStringLiteral("XY"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        editable->replaceText(0, 4, QStringLiteral("QRST"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        editable->deleteText(0, 4);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        accessible->setText(QAccessible::Value, QStringLiteral("WXYZ"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+
+        // Pastes: by the keyboard and by the edit's own slots.
+        setClipboard(QStringLiteral("PQ"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QMetaObject::invokeMethod(edit, "paste");
+        edit->insert(QStringLiteral("Z"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+
+        // A drop.
+        QMimeData dragged;
+        dragged.setText(QStringLiteral("EFGH"));
+        const QPointF at = QRectF(edit->rect()).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit, &drop);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        QVERIFY(form_->engine().letter == u"ABCD");
+
+        // 組合せ化 works on the letters the list was made of.
+        click(button("sbcom"));
+        QCOMPARE(memo1()->lineCount(), 24);
+        for (int i = 0; i < 24; ++i) QCOMPARE(memo1()->lineText(i), QStringLiteral("ABCD"));
+        QCOMPARE(rireki()->toPlainText(),
+                 QStringLiteral(" 順　　列　      24\n 組合せ化　      24"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+
+        // After a reset the edit takes changes again; the input method stays off.
+        click(button("SBinit"));
+        QVERIFY(!edit->isReadOnly());
+        QVERIFY(!edit->testAttribute(Qt::WA_InputMethodEnabled));
+        editable->insertText(4, QStringLiteral("A"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCDA"));
+        QVERIFY(form_->engine().letter == u"ABCDA");
+        QVERIFY(!button("sbPM2")->isEnabled());
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // While a generation runs the input area is still open, but the input it
+    // reads must not change under it.
+    void sourceEditDuringAGeneration() {
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
+        auto* edit = child<QLineEdit>("Edit1");
+        bool wasRunning = false;
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            QAccessible::queryAccessibleInterface(edit)->editableTextInterface()->deleteText(0, 5);
+        });
+        click(button("sbPM"));
+        QVERIFY(wasRunning);
+        QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJ"));
+        QCOMPARE(memo1()->lineCount(), 3628800);
+        QVERIFY(form_->engine().letter == u"ABCDEFGHIJ");
+    }
+
     void undoAndResetThroughTheButtons() {
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         click(button("sbDIC"));
         QCOMPARE(rireki()->document()->blockCount(), 2);
         QCOMPARE(form_->commands().ListPt, 1);
@@ -371,7 +581,7 @@ class WindowTest : public QObject {
 
         // With the input area closed, pointing into it is pointing at the left
         // column, which has no hint.
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         QTest::mouseMove(child<QLineEdit>("Edit1"), QPoint(5, 5));
         QCOMPARE(status(), QStringLiteral(" "));
         QTest::mouseMove(form_->countButton(2), QPoint(3, 3));
@@ -455,8 +665,9 @@ class WindowTest : public QObject {
         for (const Row& r : rows) {
             QWidget* w = child<QWidget>(r.name);
             const QString name = QString::fromLatin1(r.name);
-            QVERIFY2(w->parentWidget() && w->parentWidget()->objectName() == r.parent,
-                     qPrintable(name));
+            QVERIFY2(
+                w->parentWidget() && w->parentWidget()->objectName() == QLatin1String(r.parent),
+                qPrintable(name));
             QCOMPARE(TextOf(w), QString::fromUtf8(r.text));
             if (r.left == kDocked) continue;
             const QRect design = Scaled(ppi, r.left, r.top, r.width, r.height);
@@ -587,8 +798,9 @@ class WindowTest : public QObject {
             {"GroupBox4", kPGothic, 14, false},
         };
         for (const auto& f : fonts) {
-            const QWidget* w =
-                f.name == QLatin1String("Mform") ? form_.get() : child<QWidget>(f.name);
+            const QWidget* w = QLatin1String(f.name) == QLatin1String("Mform")
+                                   ? form_.get()
+                                   : child<QWidget>(f.name);
             QVERIFY2(w->font().family() == f.family, f.name);
             QVERIFY2(w->font().pixelSize() == s(f.pixels), f.name);
             QVERIFY2(w->font().bold() == f.bold, f.name);
@@ -636,7 +848,7 @@ class WindowTest : public QObject {
 
         // Texts inside the closed input area are drawn greyed, as the captions
         // of disabled buttons are, not in their enabled colours.
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         for (const char* name : {"Label1", "GroupBox1", "GroupBox3"}) {
             const QWidget* w = child<QWidget>(name);
             QVERIFY2(!w->isEnabled(), name);
@@ -656,13 +868,6 @@ class WindowTest : public QObject {
         QVERIFY(edit->hasFocus());
         QTest::keyClick(edit, Qt::Key_Backtab);
         QVERIFY(edit->hasFocus());
-        // Enter runs nothing.
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTest::keyClick(edit, Qt::Key_Enter);
-        QVERIFY(edit->hasFocus());
-        QCOMPARE(form_->commands().ListPt, -1);
-        QCOMPARE(memo1()->lineCount(), 0);
-        QVERIFY(!button("sbPM")->isChecked());
         // Twenty letters typed at once: the edit keeps the first ten, and every
         // count is open.
         edit->selectAll();
@@ -705,7 +910,7 @@ class WindowTest : public QObject {
         QCOMPARE(memo1()->lineCount(), 24);
         // A single click on the closed input area still shows the restart hint,
         // on release, where it was pressed.
-        expectBox("最初からやり直すには", "OK");
+        expectBox(QStringLiteral("最初からやり直すには"), QStringLiteral("OK"));
         QTest::mousePress(
             window, Qt::LeftButton, {},
             window->mapFromGlobal(child<QWidget>("Label1")->mapToGlobal(QPoint(2, 2))));
@@ -756,7 +961,7 @@ class WindowTest : public QObject {
     }
 
     void aFullTenLetterListIsShown() {
-        generate("ABCDEFGHIJ", 10);
+        generate(QStringLiteral("ABCDEFGHIJ"), 10);
         QCOMPARE(memo1()->lineCount(), 3628800);
         QCOMPARE(memo1()->lineText(0), QStringLiteral("ABCDEFGHIJ"));
         QCOMPARE(memo1()->lineText(3628799), QStringLiteral("JIHGFEDCBA"));
@@ -764,14 +969,14 @@ class WindowTest : public QObject {
         click(button("SBCopyAll"));
         const QString text = clipboardText();
         QCOMPARE(text.size(), qsizetype(3628800) * 12);
-        QVERIFY(text.startsWith("ABCDEFGHIJ\r\nABCDEFGHJI\r\n"));
-        QVERIFY(text.endsWith("JIHGFEDCBA\r\n"));
+        QVERIFY(text.startsWith(QStringLiteral("ABCDEFGHIJ\r\nABCDEFGHJI\r\n")));
+        QVERIFY(text.endsWith(QStringLiteral("JIHGFEDCBA\r\n")));
     }
 
     void closeConfirmation() {
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         beeps_.clear();
-        expectBox("終了しますよ", "いいえ(&N)");
+        expectBox(QStringLiteral("終了しますよ"), QStringLiteral("いいえ(&N)"));
         QVERIFY(!form_->close());
         QVERIFY(form_->isVisible());
         QCOMPARE(beeps_, QList<Beep>{Beep::Exclamation});
@@ -779,8 +984,9 @@ class WindowTest : public QObject {
 
         // Yes closes; a large clipboard text is asked about after it.
         setClipboard(QString(100001, QLatin1Char('x')));
-        expectBox("終了しますよ", "はい(&Y)");
-        expectBox("クリップボードに大きなデータが残っています.消去しますか？", "いいえ(&N)");
+        expectBox(QStringLiteral("終了しますよ"), QStringLiteral("はい(&Y)"));
+        expectBox(QStringLiteral("クリップボードに大きなデータが残っています.消去しますか？"),
+                  QStringLiteral("いいえ(&N)"));
         QVERIFY(form_->close());
         QCOMPARE(seen_.last().lines, 1);
         QCOMPARE(clipboardText().size(), 100001);
@@ -800,7 +1006,7 @@ class WindowTest : public QObject {
         QFETCH(QString, answer);
         QFETCH(int, lengthAfter);
         setClipboard(QString(length, QLatin1Char('y')));
-        if (!answer.isEmpty()) expectBox("クリップボードに大きなデータ", answer);
+        if (!answer.isEmpty()) expectBox(QStringLiteral("クリップボードに大きなデータ"), answer);
         // No result yet: no close confirmation.
         QVERIFY(form_->close());
         const QMimeData* d = QGuiApplication::clipboard()->mimeData();
@@ -810,17 +1016,17 @@ class WindowTest : public QObject {
 
     void copyCommands() {
         // Before any generation the work list is empty: an empty text.
-        setClipboard("before");
+        setClipboard(QStringLiteral("before"));
         form_->mallClick();
         QCOMPARE(clipboardText(), QString());
 
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         QGuiApplication::clipboard()->clear();
         click(button("SBCopyAll"));
         QString text = clipboardText();
         QCOMPARE(text.size(), 144);
-        QVERIFY(text.startsWith("ABCD\r\nABDC\r\n"));
-        QVERIFY(text.endsWith("DCBA\r\n"));
+        QVERIFY(text.startsWith(QStringLiteral("ABCD\r\nABDC\r\n")));
+        QVERIFY(text.endsWith(QStringLiteral("DCBA\r\n")));
 
         QGuiApplication::clipboard()->clear();
         form_->mallClick();
@@ -839,10 +1045,10 @@ class WindowTest : public QObject {
     }
 
     void clipboardRefusalAndFailure() {
-        generate("ABCD", 4);
-        setClipboard("marker");
+        generate(QStringLiteral("ABCD"), 4);
+        setClipboard(QStringLiteral("marker"));
         form_->setClipboardLimit(143);
-        expectBox("144", "OK");
+        expectBox(QStringLiteral("144"), QStringLiteral("OK"));
         click(button("SBCopyAll"));
         QCOMPARE(clipboardText(), QStringLiteral("marker"));
         QCOMPARE(seen_.last().title, QStringLiteral("警告"));
@@ -853,15 +1059,85 @@ class WindowTest : public QObject {
 
         // A clipboard held elsewhere: reported, nothing else changes, and the
         // window can still be closed.
-        setClipboard("marker");
+        setClipboard(QStringLiteral("marker"));
         narabio::platform::SimulateClipboardFailureForTesting(true);
-        expectBox("クリップボードを開けなかった", "OK");
+        expectBox(QStringLiteral("クリップボードを開けなかった"), QStringLiteral("OK"));
         click(button("SBCopyAll"));
         QCOMPARE(form_->commands().ListPt, 0);
         QCOMPARE(memo1()->lineCount(), 24);
         QVERIFY(OwnEnabled(button("SBCopyAll")));
-        expectBox("終了しますよ", "はい(&Y)");
+        expectBox(QStringLiteral("終了しますよ"), QStringLiteral("はい(&Y)"));
         QVERIFY(form_->close());
+    }
+
+    // Running out of memory while the forms of the text are made refuses the
+    // copy, and the clipboard keeps what it held.
+    void copyRefusedWhenMemoryRunsOut() {
+        generate(QStringLiteral("ABCD"), 4);
+        setClipboard(QStringLiteral("marker"));
+        narabio::platform::SimulateClipboardShortageForTesting(true);
+        expectBox(QStringLiteral("メモリーが足りないため、コピーできませんでした。"),
+                  QStringLiteral("OK"));
+        click(button("SBCopyAll"));
+        QCOMPARE(seen_.last().title, QStringLiteral("警告"));
+        QCOMPARE(clipboardText(), QStringLiteral("marker"));
+        memo1()->setSelection({0, 0}, {1, 2});
+        expectBox(QStringLiteral("メモリーが足りないため、コピーできませんでした。"),
+                  QStringLiteral("OK"));
+        form_->mcopyClick();
+        QCOMPARE(clipboardText(), QStringLiteral("marker"));
+        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(memo1()->lineCount(), 24);
+
+        narabio::platform::SimulateClipboardShortageForTesting(false);
+        click(button("SBCopyAll"));
+        QCOMPARE(clipboardText().size(), 144);
+    }
+
+    // The clipboard serves a copy in UTF-16 and UTF-8, both made when copying:
+    // asking for them again returns the same storage, converts nothing.
+    void clipboardServesPreparedForms() {
+        generate(QStringLiteral("ABCD"), 4);
+        click(button("SBCopyAll"));
+        const QMimeData* d = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(d);
+        const QString plain = QStringLiteral("text/plain");
+        const QString utf8 = QStringLiteral("text/plain;charset=utf-8");
+        QVERIFY(d->hasFormat(plain));
+        QVERIFY(d->hasFormat(utf8));
+        const QByteArray bytes = d->data(plain);
+        QCOMPARE(bytes, d->text().toUtf8());
+        QCOMPARE(bytes.size(), 144);
+        QCOMPARE(d->data(plain).constData(), bytes.constData());
+        QCOMPARE(d->data(utf8).constData(), bytes.constData());
+        QCOMPARE(d->text().constData(), d->text().constData());
+    }
+
+    // The UTF-8 form is the one Qt would make, at its exact length.
+    void utf8Form_data() {
+        QTest::addColumn<QString>("text");
+        // clang-format off
+        QTest::newRow("empty")              << QString();
+        QTest::newRow("ASCII with CR LF")   << QStringLiteral("ABCD\r\nDCBA\r\n");
+        QTest::newRow("two-byte")           << QStringLiteral("\u00e9\u07ff\u0080");
+        QTest::newRow("three-byte")         << QStringLiteral("あい\u0800\uffff");
+        QTest::newRow("surrogate pair")     << QString::fromUtf16(u"A\U0001F600B");
+        QTest::newRow("lone high")          << QString::fromUtf16(u"A\xD83D" u"B");
+        QTest::newRow("lone low")           << QString::fromUtf16(u"A\xDE00" u"B");
+        QTest::newRow("high at the end")    << QString::fromUtf16(u"AB\xD83D");
+        QTest::newRow("two highs, one low") << QString::fromUtf16(u"\xD83D\xD83D\xDE00");
+        // clang-format on
+    }
+    void utf8Form() {
+        QFETCH(QString, text);
+        const QByteArray expected = text.toUtf8();
+        QCOMPARE(narabio::platform::Utf8Length(text), expected.size());
+        const QByteArray made = narabio::platform::ToUtf8(text);
+        QCOMPARE(made, expected);
+        QCOMPARE(made.capacity(), made.size());
+        QVERIFY(narabio::platform::SetClipboardText(text));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+                 expected);
     }
 
     void restartHintAndAbout() {
@@ -869,22 +1145,462 @@ class WindowTest : public QObject {
         click(child<QWidget>("Panel7"));
         QVERIFY(seen_.isEmpty());
 
-        generate("ABCD", 4);
+        generate(QStringLiteral("ABCD"), 4);
         beeps_.clear();
-        expectBox("最初からやり直すには［初期化］をクリックします.", "OK");
+        expectBox(QStringLiteral("最初からやり直すには［初期化］をクリックします."),
+                  QStringLiteral("OK"));
         click(child<QLineEdit>("Edit1"));
         QCOMPARE(beeps_, QList<Beep>{Beep::Asterisk});
         QCOMPARE(seen_.last().title, QStringLiteral("情報"));
         QCOMPARE(seen_.last().icon, QMessageBox::Information);
         QCOMPARE(seen_.last().lines, 1);
-        expectBox("最初からやり直すには", "OK");
+        expectBox(QStringLiteral("最初からやり直すには"), QStringLiteral("OK"));
         click(child<QWidget>("Panel7"));
 
         beeps_.clear();
-        expectBox("ナラビオ 3.1", "OK");
+        expectBox(QStringLiteral("ナラビオ 3.1"), QStringLiteral("OK"));
         click(child<QLabel>("Image1"));
         QVERIFY(beeps_.isEmpty());
         QCOMPARE(seen_.last().title, QStringLiteral("情報"));
+    }
+
+    // ---- Assistive technologies
+
+    // Every button as a screen reader sees it: its role, a name without the
+    // blanks that space the caption out, the status bar's hint as its
+    // description, and the actions it offers.
+    void accessibleButtons() {
+        const QString countHint = QStringLiteral("いくつの文字を使うかを選びます．");
+        struct Row {
+            const char* object;
+            QAccessible::Role role;
+            QString name;
+            QString description;
+        };
+        // clang-format off
+        const Row rows[] = {
+            {"sbPM",      QAccessible::CheckBox,    QStringLiteral("順列"),       QStringLiteral("全ての順列を求めます．")},
+            {"sbPM2",     QAccessible::CheckBox,    QStringLiteral("重複順列"),   QStringLiteral("全ての重複順列を求めます．")},
+            {"sbcom",     QAccessible::Button,      QStringLiteral("組合せ化"),   QStringLiteral("各順列内文字をアルファベット順に並べ直します．")},
+            {"sbOne",     QAccessible::Button,      QStringLiteral("単一化"),     QStringLiteral("同じ順列を一つに整理します．")},
+            {"sbawy",     QAccessible::Button,      QStringLiteral("同文字分離"), QStringLiteral("同じ文字が隣接していないものだけを選びます．")},
+            {"sbUndo",    QAccessible::Button,      QStringLiteral("戻る"),       QStringLiteral("操作を遡る")},
+            {"SBinit",    QAccessible::Button,      QStringLiteral("初期化"),     QStringLiteral("最初の状態に戻す")},
+            {"SBCopyAll", QAccessible::Button,      QStringLiteral("順列コピー"), QStringLiteral("得られた順列をコピーする")},
+            {"sbNo1",     QAccessible::RadioButton, QStringLiteral("1"),          countHint},
+            {"sbNo10",    QAccessible::RadioButton, QStringLiteral("10"),         countHint},
+        };
+        // clang-format on
+        for (const Row& row : rows) {
+            SpeedButton* b = button(row.object);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(b);
+            QVERIFY2(iface && iface->actionInterface(), row.object);
+            QCOMPARE(iface->role(), row.role);
+            QCOMPARE(iface->text(QAccessible::Name), row.name);
+            QCOMPARE(iface->text(QAccessible::Description), row.description);
+            const QStringList actions =
+                b->isCheckable() ? QStringList{kPress, kToggle} : QStringList{kPress};
+            QCOMPARE(iface->actionInterface()->actionNames(), actions);
+            QCOMPARE(iface->state().checkable, b->isCheckable());
+            QCOMPARE(iface->state().checked, b->isChecked());
+            QCOMPARE(iface->state().disabled, !b->isEnabled());
+        }
+        QVERIFY(QAccessible::queryAccessibleInterface(form_->countButton(4))->state().checked);
+
+        // The source edit, the two panels and the work status.
+        // clang-format off
+        const std::pair<const char*, std::pair<QString, QString>> others[] = {
+            {"Edit1",  {QStringLiteral("文字列"), QStringLiteral("並べる文字を書き込みます．")}},
+            {"memo1",  {QStringLiteral("順列"),   QStringLiteral("")}},
+            {"rireki", {QStringLiteral("履歴"),   QStringLiteral("")}},
+            {"ProBar", {QStringLiteral(""),       QStringLiteral("作業の進捗状況を表示します．")}},
+        };
+        // clang-format on
+        for (const auto& [object, texts] : others) {
+            QAccessibleInterface* iface =
+                QAccessible::queryAccessibleInterface(child<QWidget>(object));
+            QVERIFY2(iface, object);
+            if (!texts.first.isEmpty()) QCOMPARE(iface->text(QAccessible::Name), texts.first);
+            QCOMPARE(iface->text(QAccessible::Description), texts.second);
+        }
+    }
+
+    // Each accessible action of each button does what a click does; a button
+    // goes down only through its click.
+    void accessibleActionsClick() {
+        // The count buttons: exactly one of the ten is down, and it is read.
+        for (int i = 1; i <= 10; ++i) {
+            QVERIFY(Act(form_->countButton(i), i % 2 ? kToggle : kPress));
+            for (int j = 1; j <= 10; ++j) QCOMPARE(form_->countButton(j)->isChecked(), i == j);
+            QCOMPARE(form_->engine().useno, i);
+        }
+        QVERIFY(Act(form_->countButton(4), kToggle));
+        QVERIFY(Act(form_->countButton(4), kToggle));  // the down one stays down
+        QVERIFY(form_->countButton(4)->isChecked());
+        QCOMPARE(form_->engine().useno, 4);
+
+        // Closed buttons do nothing.
+        for (const char* name : {"sbcom", "sbUndo", "SBinit", "SBCopyAll"}) {
+            QVERIFY2(Act(button(name), kPress), name);
+        }
+        QCOMPARE(form_->commands().ListPt, -1);
+
+        // Toggle on 順　　列 makes the list, as a click does.
+        QVERIFY(Act(button("sbPM"), kToggle));
+        QCOMPARE(memo1()->lineCount(), 24);
+        QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
+        QCOMPARE(form_->commands().ListPt, 0);
+        QVERIFY(button("sbPM")->isChecked());
+        QVERIFY(!child<QWidget>("Panel7")->isEnabled());
+        // Closed now: toggling it again leaves it down and runs nothing, and
+        // the count buttons in the closed area do not move.
+        QVERIFY(Act(button("sbPM"), kToggle));
+        QVERIFY(Act(form_->countButton(2), kToggle));
+        QVERIFY(button("sbPM")->isChecked());
+        QVERIFY(form_->countButton(4)->isChecked());
+        QCOMPARE(form_->commands().ListPt, 0);
+
+        // Every operation, then 戻る.
+        for (const narabio::CommandRow& row : narabio::kCommandTable) {
+            if (row.generates()) continue;
+            const char* name = narabio::ControlName(row.control);
+            QVERIFY2(Act(button(name), kPress), name);
+            QCOMPARE(form_->commands().ListPt, 1);
+            QCOMPARE(rireki()->document()->lastBlock().text().left(row.caption.size() + 1),
+                     QStringLiteral(" ") + QString::fromStdU16String(std::u16string(row.caption)));
+            QVERIFY(Act(button("sbUndo"), kPress));
+            QCOMPARE(form_->commands().ListPt, 0);
+            QCOMPARE(memo1()->lineCount(), 24);
+        }
+
+        QVERIFY(Act(button("SBCopyAll"), kPress));
+        QCOMPARE(clipboardText().size(), 144);
+
+        // 戻る on the generation resets; so does 初期化.
+        QVERIFY(Act(button("sbUndo"), kPress));
+        QCOMPARE(form_->commands().ListPt, -1);
+        QVERIFY(!button("sbPM")->isChecked());
+        QVERIFY(child<QWidget>("Panel7")->isEnabled());
+        QVERIFY(Act(button("sbPM2"), kPress));
+        QCOMPARE(memo1()->lineCount(), 256);
+        QVERIFY(button("sbPM2")->isChecked());
+        QVERIFY(Act(button("SBinit"), kPress));
+        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(memo1()->lineCount(), 0);
+        QVERIFY(!button("sbPM2")->isChecked());
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // Actions asked for while a command runs, or behind a message box, are
+    // dropped as clicks there are.
+    void accessibleActionsWhenNoClickCouldBe() {
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
+        bool wasRunning = false;
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            Act(form_->countButton(3), kToggle);
+            Act(button("sbPM2"), kPress);
+            Act(button("sbPM"), kToggle);
+        });
+        click(button("sbPM"));
+        QVERIFY(wasRunning);
+        QVERIFY(form_->countButton(10)->isChecked());
+        QVERIFY(!form_->countButton(3)->isChecked());
+        QVERIFY(!button("sbPM2")->isChecked());
+        QCOMPARE(rireki()->document()->blockCount(), 1);
+        QCOMPARE(form_->commands().ListPt, 0);
+
+        // The restart hint is open: 初期化 and 戻る cannot be reached, neither
+        // while it is up nor once it is closed.
+        expectBox(QStringLiteral("最初からやり直すには"), QStringLiteral("OK"), [this] {
+            Act(button("sbUndo"), kPress);
+            // Asked for now, arriving after the box has closed.
+            QAccessible::queryAccessibleInterface(button("SBinit"))
+                ->actionInterface()
+                ->doAction(kPress);
+        });
+        click(child<QWidget>("Panel7"));
+        QCOMPARE(seen_.size(), 1);
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(20);
+        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(memo1()->lineCount(), 3628800);
+    }
+
+    // Each new history line reaches assistive technologies: as text of the
+    // history panel, whose additions the panel reports itself, and as an
+    // announcement where Qt has them.
+    void historyLinesReachAssistiveTechnologies() {
+        QStringList announced;
+        narabio::accessibility::SetEventHookForTesting([&announced](QAccessibleEvent* e) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+            if (e->type() == QAccessible::Announcement) {
+                announced << static_cast<QAccessibleAnnouncementEvent*>(e)->message();
+            }
+#else
+            Q_UNUSED(e);
+#endif
+        });
+        generate(QStringLiteral("ABCD"), 4);
+        click(button("sbDIC"));
+        narabio::accessibility::SetEventHookForTesting(nullptr);
+
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(rireki())->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()),
+                 QStringLiteral(" 順　　列　      24\n 辞書順整列      24"));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QCOMPARE(announced, (QStringList{QStringLiteral(" 順　　列　      24"),
+                                         QStringLiteral(" 辞書順整列      24")}));
+#else
+        QVERIFY(announced.isEmpty());
+#endif
+    }
+
+    // ---- The keyboard
+
+    void returnInTheSourceEditPressesPermutations() {
+        auto* edit = child<QLineEdit>("Edit1");
+        QTRY_VERIFY(edit->hasFocus());
+        // Two letters cannot be taken four at a time: 順　　列 is closed.
+        edit->setText(QStringLiteral("AB"));
+        QVERIFY(!button("sbPM")->isEnabled());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(form_->commands().ListPt, -1);
+
+        edit->setText(QStringLiteral("ABCD"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(memo1()->lineCount(), 24);
+        QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
+        QVERIFY(button("sbPM")->isChecked());
+        // With the input area closed the key reaches no button.
+        QTest::keyClick(form_.get(), Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(rireki()->document()->blockCount(), 1);
+
+        // The keypad's Enter, after a reset.
+        click(button("SBinit"));
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QVERIFY(seen_.isEmpty());
+    }
+
+    void ctrlZPressesUndo() {
+        auto* edit = child<QLineEdit>("Edit1");
+        QTRY_VERIFY(edit->hasFocus());
+        // In the open source edit it is the edit's own undo, and 戻る is closed.
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("E"));
+        QCOMPARE(edit->text(), QStringLiteral("ABCDE"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        QTest::qWait(20);
+        QCOMPARE(form_->commands().ListPt, -1);
+
+        generate(QStringLiteral("ABCD"), 4);
+        click(button("sbDIC"));
+        click(button("sbOne"));
+        QCOMPARE(form_->commands().ListPt, 2);
+        // Wherever the focus is: nowhere, the results panel, the history panel.
+        QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(form_->commands().ListPt, 1);
+        memo1()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(memo1(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
+        rireki()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(rireki(), Qt::Key_Z, Qt::ControlModifier);
+        // The undo of the generation resets and gives the source edit the focus.
+        QTRY_COMPARE(form_->commands().ListPt, -1);
+        QVERIFY(child<QWidget>("Panel7")->isEnabled());
+        QVERIFY(edit->hasFocus());
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // Select-all and copy in the results panel are the panel's own keys.
+    void selectAllAndCopyInTheResultsPanel() {
+        generate(QStringLiteral("ABCD"), 4);
+        click(memo1()->viewport());
+        QVERIFY(memo1()->hasFocus());
+        QTest::keyClick(memo1(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(memo1()->selectedTextLength(), quint64(24 * 4 + 23 * 2));
+        QTest::keyClick(memo1(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), memo1()->selectedText());
+        QVERIFY(clipboardText().startsWith(QStringLiteral("ABCD\r\nABDC\r\n")));
+        QCOMPARE(form_->commands().ListPt, 0);
+    }
+
+    // After 初期化, after undoing the generation, and after a generation that
+    // did not run to its end, the source edit has the focus again, wherever
+    // it was before.
+    void focusReturnsToTheSourceEdit() {
+        auto* edit = child<QLineEdit>("Edit1");
+        const auto focusResults = [this] {
+            click(memo1()->viewport());
+            return memo1()->hasFocus();
+        };
+        // The window's focus is in the edit; once a message box closes, the
+        // window manager activates the window again, and the edit has it.
+        const auto focusBackFromTheBox = [this, edit] {
+            QCOMPARE(form_->focusWidget(), edit);
+            form_->activateWindow();
+            QTRY_VERIFY(edit->hasFocus());
+        };
+        generate(QStringLiteral("ABCD"), 4);
+        QVERIFY(focusResults());
+        click(button("SBinit"));
+        QVERIFY(edit->hasFocus());
+
+        generate(QStringLiteral("ABCD"), 4);
+        click(button("sbDIC"));
+        QVERIFY(focusResults());
+        click(button("sbUndo"));  // the input area stays closed
+        QVERIFY(memo1()->hasFocus());
+        click(button("sbUndo"));
+        QVERIFY(edit->hasFocus());
+
+        // Interrupted with F1.
+        setSource(QStringLiteral("ABCDEFGHIJ"), 9);
+        QVERIFY(focusResults());
+        QTest::keyClick(form_.get(), Qt::Key_F1);
+        expectBox(QStringLiteral("中断します"), QStringLiteral("OK"));
+        click(button("sbPM"));
+        QCOMPARE(form_->commands().ListPt, -1);
+        focusBackFromTheBox();
+
+        // Refused before it started: 10^10 entries are too many.
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
+        QVERIFY(focusResults());
+        expectBox(QStringLiteral("順列の個数が多すぎます"), QStringLiteral("OK"));
+        click(button("sbPM2"));
+        QCOMPARE(form_->commands().ListPt, -1);
+        focusBackFromTheBox();
+    }
+
+    // Keys that arrive while a command runs are dropped, shortcuts included.
+    void keysWhileACommandRunsAreDropped() {
+        generate(QStringLiteral("ABCDEFGHIJ"), 10);
+        bool wasRunning = false;
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(memo1(), Qt::Key_A, Qt::ControlModifier);
+        });
+        click(button("sbDIC"));
+        QVERIFY(wasRunning);
+        QTest::qWait(20);
+        QCOMPARE(form_->commands().ListPt, 1);
+        QVERIFY(!memo1()->hasSelection());
+    }
+    // ---- Messages that fit
+
+    // The clipboard held by another program when it is to be emptied: said
+    // so, and the window closes all the same.
+    void largeClipboardHeldAtClosing() {
+        setClipboard(QString(100001, QLatin1Char('y')));
+        narabio::platform::SimulateClipboardFailureForTesting(true);
+        expectBox(QStringLiteral("クリップボードに大きなデータ"), QStringLiteral("はい(&Y)"));
+        expectBox(QStringLiteral("クリップボードのデータを消去できませんでした"),
+                  QStringLiteral("OK"));
+        QVERIFY(form_->close());
+        QCOMPARE(clipboardText().size(), 100001);
+    }
+
+    // The 101st step finds the history full: the warning, and nothing changes.
+    void fullHistory() {
+        generate(QStringLiteral("ABCD"), 4);
+        for (int i = 1; i <= 100; ++i) click(button("sbDIC"));
+        QCOMPARE(form_->commands().ListPt, 100);
+        beeps_.clear();
+        expectBox(QStringLiteral("履歴が一杯です"), QStringLiteral("OK"));
+        click(button("sbDIC"));
+        QCOMPARE(beeps_, QList<Beep>{Beep::Exclamation});
+        QCOMPARE(form_->commands().ListPt, 100);
+        QCOMPARE(rireki()->document()->blockCount(), 101);
+    }
+
+    // The width the text of a box is given: the box can hold it, the box
+    // wraps it where it is narrower than the text, and a text of up to forty
+    // characters keeps one line wherever it fits on one.
+    void labelWidths_data() {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<int>("characterWidth");  // 12 at 96 ppi, 24 at 192
+        for (const int screen : {512, 640, 683, 800, 1024, 1280, 1366, 1920, 2560, 3840}) {
+            for (const int character : {12, 14, 15, 18, 24}) {
+                QTest::addRow("%d px, %d px a character", screen, character) << screen << character;
+            }
+        }
+    }
+    void labelWidths() {
+        QFETCH(int, screenWidth);
+        QFETCH(int, characterWidth);
+        using narabio::messages::BoxWidthLimit;
+        using narabio::messages::LabelRoom;
+        using narabio::messages::LabelWidth;
+        using narabio::messages::WrapWidth;
+        const int beside = 4 * characterWidth + 24;  // icon, margins and spacing
+        for (const int characters : {5, 21, 28, 40, 41, 47, 70, 90, 140}) {
+            const LabelRoom room{screenWidth, beside, characters * characterWidth + 2,
+                                 characterWidth, nullptr};
+            const int width = LabelWidth(room);
+            const QString what = QStringLiteral("%1 characters").arg(characters);
+            QVERIFY2(width + beside <= BoxWidthLimit(screenWidth), qPrintable(what));
+            if (width < room.textWidth) {
+                QVERIFY2(width + beside > WrapWidth(screenWidth), qPrintable(what));
+                QVERIFY2(width >= 8 * characterWidth, qPrintable(what));
+            }
+            if (characters <= 40 && room.textWidth + beside <= BoxWidthLimit(screenWidth)) {
+                QCOMPARE(width, room.textWidth);
+            }
+            if (characters > 40) QVERIFY2(width < room.textWidth, qPrintable(what));
+        }
+    }
+
+    // Every message the program shows, on every screen the platform has (the
+    // window tests are given screens from 1024 to 3840 pixels wide), at the
+    // pixels per inch of the run: the text lies wholly inside the box (see
+    // handleBoxes); short texts keep one line, long ones wrap. Runs last, so
+    // that it has every message the other tests have met.
+    void everyMessageFitsEveryScreen() {
+        using narabio::messages::Buttons;
+        QList<Message> all = shown_;
+        for (const Message& m : MessagesNotAllShownHere()) {
+            if (std::none_of(all.begin(), all.end(),
+                             [&m](const Message& n) { return n.text == m.text; })) {
+                all.append(m);
+            }
+        }
+        const int characterWidth =
+            QFontMetrics(QApplication::font("QMessageBoxLabel")).horizontalAdvance(QChar(0x3042));
+        for (QScreen* screen : QGuiApplication::screens()) {
+            QWidget host;
+            host.setScreen(screen);
+            host.setGeometry(QRect(screen->availableGeometry().center(), QSize(100, 100)));
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            for (const Message& m : all) {
+                const QString button = m.buttons == Buttons::YesNo ? QStringLiteral("いいえ(&N)")
+                                       : m.buttons == Buttons::OkCancel
+                                           ? QStringLiteral("キャンセル")
+                                           : QStringLiteral("OK");
+                expectBox(m.text, button);
+                narabio::messages::Show(&host, m.type, m.text, m.buttons);
+                QVERIFY2(expected_.isEmpty(), qPrintable(m.text));
+                const QString where = screen->name() + QStringLiteral(": ") + m.text;
+                if (kOneLineTexts.contains(m.text)) {
+                    QVERIFY2(seen_.last().lines == 1, qPrintable(where));
+                }
+                const bool long_ =
+                    !m.text.contains(QLatin1Char('\n')) &&
+                    QFontMetrics(QApplication::font("QMessageBoxLabel")).horizontalAdvance(m.text) >
+                        42 * characterWidth;
+                if (long_) QVERIFY2(seen_.last().lines >= 2, qPrintable(where));
+            }
+        }
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ReferenceEngine.h"
+#include "tests/support/ReferenceEngine.h"
 
 #include <algorithm>
 #include <array>

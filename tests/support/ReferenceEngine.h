@@ -20,31 +20,31 @@ class ReferenceEngine {
   public:
     explicit ReferenceEngine(WindowOps& window) : w_(window) {}
 
+    // The work state, as the engine's.
     std::u16string letter;
     int letterno = 0;
     int useno = 0;
     List PList;
     bool InFukumen = false;
 
-    void ReadInput();
-    bool HasSameLetters();
-    void BeginWork(std::u16string_view word);
-    void EndWork();
-    bool CheckAbort();
-
+    // The operations, in the order of the window's buttons.
     bool MakePermutations(bool withRepetition);
-
     bool MakeCombination(List& list);
     bool MakeCircular(List& list);
     bool MakeNecklace(List& list);
     bool MaskLetters(List& list);
-
+    bool SortOrSingle(List& list, bool sortMode);
     bool FilterAllLetters(List& list);
     bool FilterNoMatch(List& list);
     bool FilterAdjacent(List& list);
     bool FilterApart(List& list);
 
-    bool SortOrSingle(List& list, bool sortMode);
+    // Reading the input and the frame of a long operation.
+    void ReadInput();
+    bool HasSameLetters();
+    void BeginWork(std::u16string_view word);
+    void EndWork();
+    bool CheckAbort();
 
   private:
     template <class Rewrite>

@@ -1,0 +1,19 @@
+#pragma once
+
+// The window's keys besides typing in the source edit and Tab, which reaches
+// the source edit alone: Return in the source edit presses 順　　列 when it is
+// open, and Ctrl+Z presses 戻る when it is open. Both press the button as a
+// pointer click does (SpeedButton::requestClick), so keys that arrive while a
+// command runs are dropped with every other input. After a command that
+// leaves the input area open (初期化, undo of the generation, a generation
+// that was interrupted or refused) the source edit takes the focus again.
+
+namespace narabio {
+
+class TMform;
+
+// Call once the window's own handlers are bound: the focus is given back
+// after the handler of the button has run.
+void InstallKeyboardCommands(TMform& form);
+
+}  // namespace narabio

@@ -1,0 +1,48 @@
+#pragma once
+
+// How much memory the process may still take: the least of what the system
+// has free and of every limit set on the process (its control groups and its
+// resource limits). Plain C++ without Qt: the platform file asks it for the
+// memory figure, and the tests hand it made-up /proc and /sys trees.
+
+#include <cstdint>
+#include <string>
+
+namespace narabio::platform {
+
+// No limit, or nothing known.
+inline constexpr std::uint64_t kUnlimited = UINT64_MAX;
+
+// The soft resource limits of the process in bytes; kUnlimited where none is set.
+struct ResourceLimits {
+    std::uint64_t addressSpace = kUnlimited;  // RLIMIT_AS
+    std::uint64_t data = kUnlimited;          // RLIMIT_DATA
+};
+
+// The resource limits of this process (none where the system has no such limits).
+ResourceLimits CurrentResourceLimits();
+
+// Bytes the process may still take, read from the files of a Linux system
+// whose root directory is root ("/" for this system). The least of:
+//   - MemAvailable in proc/meminfo;
+//   - for the process's cgroup v2 group (proc/self/cgroup "0::/path") and each
+//     ancestor up to the root: memory.max and memory.high, each less the
+//     group's memory.current;
+//   - for the group of the cgroup v1 memory controller ("N:memory:/path") and
+//     each ancestor: memory.limit_in_bytes less memory.usage_in_bytes, and the
+//     group's hierarchical_memory_limit in memory.stat;
+//   - limits.addressSpace less VmSize, limits.data less VmData (proc/self/status).
+// A group's usage does not count the file cache its memory.stat reports as
+// inactive: the system drops that cache before it runs out. The hierarchies
+// are found through proc/self/mountinfo, else at sys/fs/cgroup (v2) and
+// sys/fs/cgroup/memory (v1). Files that are missing or do not hold what they
+// should are passed over; usage above a limit gives 0. kUnlimited when no
+// figure is known.
+std::uint64_t AvailableMemoryUnder(const std::string& root, const ResourceLimits& limits) noexcept;
+
+// The same for this process: on Linux the files under "/" with the process's
+// resource limits; on Windows the system's free physical and virtual memory
+// and the limits of the job object the process runs in; kUnlimited elsewhere.
+std::uint64_t ProcessAvailableMemory() noexcept;
+
+}  // namespace narabio::platform
