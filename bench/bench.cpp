@@ -1,43 +1,48 @@
-// Timing and memory figures of the engine's operations on large lists, and the
-// same operations on a plain std::vector<std::u16string> port on sizes the
-// port can finish. Prints tables; asserts nothing.
+// Timing and memory figures of the engine's operations on large lists. Prints
+// tables; asserts nothing.
 //
-//   narabio_bench          default run (about a minute)
-//   narabio_bench --big    also generates 10^9 entries (needs about 8 GB)
+// The targets are printed as ratios to limits of this machine measured in the
+// same run (Limits.cpp); every command of the window's table is timed on both
+// the engine and a plain std::vector<std::u16string> port (here); the cost of
+// the F1 polls after the entry loops and the time from F1 to the question are
+// measured in PollFigures.cpp.
+//
+//   narabio_bench            targets, scaling, every command, poll cost (a few minutes)
+//   narabio_bench --big      also generates 10^9 entries (needs about 17 GB free)
+//   narabio_bench --port     also compares with the plain port on small lists
+//   narabio_bench --latency  only the time from F1 to the question in every
+//                            operation (3,628,800 and 10^8 entries)
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
-#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "control/CommandTable.h"
-#include "engine/Engine.h"
+#include "bench/Bench.h"
+#include "engine/Parallel.h"
 #include "tests/support/ReferenceEngine.h"
-#include "tests/support/ScriptedWindow.h"
 
-namespace {
+namespace narabio::bench {
 
-using namespace narabio;
-using narabio::testing::ScriptedWindow;
-using Clock = std::chrono::steady_clock;
-
-// A window that never interrupts, has memory to spare and keeps no log.
 ScriptedWindow QuietWindow(std::u16string_view letter, int count) {
     ScriptedWindow w(letter, count);
     w.recordLog = false;
-    // As the real window: the latch is looked at every 1024th poll.
     w.quiet = 1023;
     return w;
 }
 
+bool Applies(Operation op, const Config& c) {
+    return op != Operation::NoMatch || static_cast<int>(c.letter.size()) == c.count;
+}
+
 // ---- memory figures (Linux: /proc/self/status) ----
+
+namespace {
 
 long StatusKiB(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -69,28 +74,56 @@ double PeakMB() {
     return kib / 1024.0;
 }
 
-double RssMB() { return StatusKiB("VmRSS:") / 1024.0; }
+}  // namespace
 
-struct Figure {
-    double seconds = -1;  // < 0: not run
-    double peakMB = -1;
-    std::size_t entries = 0;
-};
+double RssMB() { return StatusKiB("VmRSS:") / 1024.0; }
+bool PeakResettable() { return gPeakResettable; }
 
 Figure Measure(const std::function<std::size_t()>& work) {
     gPeakResettable = ResetPeak();
     const auto t0 = Clock::now();
     Figure f;
     f.entries = work();
-    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.seconds = Seconds(t0);
     f.peakMB = PeakMB();
     return f;
 }
 
-// ---- what is timed ----
+double Seconds(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
-// The list an operation is timed on, made from the generated one.
-enum class Input { Generated, Reversed, Circular };
+EntryList MakeInput(Engine& e, const EntryList& generated, Input input) {
+    switch (input) {
+        case Input::Generated:
+            return generated;
+        case Input::Reversed:
+        case Input::Shuffled: {
+            std::vector<EntryWord> w(generated.words().begin(), generated.words().end());
+            if (input == Input::Shuffled) {
+                std::shuffle(w.begin(), w.end(), std::mt19937_64(12345));
+            } else {
+                std::reverse(w.begin(), w.end());
+            }
+            return EntryList(generated.alphabetPtr(), std::move(w));
+        }
+        case Input::Circular: {
+            EntryList list = generated;
+            e.MakeCircular(list);
+            return list;
+        }
+    }
+    return generated;
+}
+
+std::string Count(std::size_t n) {
+    const std::u16string g = GroupedNumber(n);
+    return std::string(g.begin(), g.end());
+}
+
+namespace {
+
+// ---- every command of the window, on both engines ----
 
 struct Run {
     const char* name;
@@ -111,19 +144,19 @@ std::vector<Run> Runs(bool withRepetition) {
     return runs;
 }
 
-struct Config {
-    const char* label;
-    std::u16string letter;
-    int count;
-    bool rep;
-};
-
-EntryList Reversed(const EntryList& list) {
-    std::vector<EntryWord> words(list.words().rbegin(), list.words().rend());
-    return EntryList(list.alphabetPtr(), std::move(words));
-}
-
 reference::List Reversed(const reference::List& list) { return {list.rbegin(), list.rend()}; }
+
+template <class E>
+auto InputOf(E& e, Input input) {
+    if constexpr (std::is_same_v<E, Engine>) {
+        return MakeInput(e, e.PList, input);
+    } else {
+        reference::List list = e.PList;
+        if (input == Input::Reversed) list = Reversed(list);
+        if (input == Input::Circular) e.MakeCircular(list);
+        return list;
+    }
+}
 
 // Runs every operation on the engine E (the Engine or the plain port), each on
 // a fresh copy of the generated list (an Engine copy shares storage until the
@@ -135,20 +168,13 @@ std::vector<Figure> RunAll(const Config& c, std::size_t maxDescending) {
     E e(w);
     std::vector<Figure> figs;
     for (const Run& run : Runs(c.rep)) {
-        if ((run.op == Operation::NoMatch && static_cast<int>(c.letter.size()) != c.count) ||
+        if (!Applies(run.op, c) ||
             (run.input == Input::Reversed && e.PList.size() > maxDescending)) {
             figs.push_back({});
             continue;
         }
         decltype(e.PList) input;
-        if (run.input == Input::Reversed) {
-            input = Reversed(e.PList);
-        } else if (run.input == Input::Circular) {
-            input = e.PList;
-            e.MakeCircular(input);
-        } else if (!IsGeneration(run.op)) {
-            input = e.PList;
-        }
+        if (!IsGeneration(run.op)) input = InputOf(e, run.input);
         figs.push_back(Measure([&]() -> std::size_t {
             RunOperation(e, input, run.op);
             return IsGeneration(run.op) ? e.PList.size() : input.size();
@@ -169,19 +195,11 @@ std::string Shown(bool run, const char* format, double value) {
     return buf;
 }
 
-std::string Seconds(const Figure& f) { return Shown(f.seconds >= 0, "%.3f", f.seconds); }
-
+std::string SecondsText(const Figure& f) { return Shown(f.seconds >= 0, "%.3f", f.seconds); }
 std::string Millis(const Figure& f) { return Shown(f.seconds >= 0, "%.2f", f.seconds * 1000); }
-
 std::string MB(const Figure& f) { return Shown(f.seconds >= 0, "%.0f", f.peakMB); }
-
 std::string Ratio(const Figure& engine, const Figure& port) {
     return Shown(engine.seconds >= 0 && port.seconds > 0, "%.4f", engine.seconds / port.seconds);
-}
-
-std::string Count(std::size_t n) {
-    const std::u16string g = GroupedNumber(n);
-    return std::string(g.begin(), g.end());
 }
 
 void BigTable(const Config& a, const Config& b) {
@@ -189,16 +207,16 @@ void BigTable(const Config& a, const Config& b) {
     const auto fa = RunAll<Engine>(a, SIZE_MAX);
     const auto fb = RunAll<Engine>(b, SIZE_MAX);
     const std::vector<Run> runs = Runs(a.rep);
-    std::printf("\nEngine on large lists (seconds; peak resident MB during the phase%s)\n",
-                gPeakResettable ? "" : ", process peak: the system keeps no per-phase peak");
+    std::printf("\nEvery command on large lists (seconds; peak resident MB during the phase%s)\n",
+                PeakResettable() ? "" : ", process peak: the system keeps no per-phase peak");
     std::printf("%-34s | %28s | %28s\n", "", a.label, b.label);
     std::printf("%-34s | %9s %8s %9s | %9s %8s %9s\n", "operation", "seconds", "peak MB", "result",
                 "seconds", "peak MB", "result");
     std::printf("%s\n", std::string(96, '-').c_str());
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        std::printf("%-34s | %9s %8s %9s | %9s %8s %9s\n", runs[i].name, Seconds(fa[i]).c_str(),
+        std::printf("%-34s | %9s %8s %9s | %9s %8s %9s\n", runs[i].name, SecondsText(fa[i]).c_str(),
                     MB(fa[i]).c_str(), fa[i].seconds < 0 ? "-" : Count(fa[i].entries).c_str(),
-                    Seconds(fb[i]).c_str(), MB(fb[i]).c_str(),
+                    SecondsText(fb[i]).c_str(), MB(fb[i]).c_str(),
                     fb[i].seconds < 0 ? "-" : Count(fb[i].entries).c_str());
     }
     std::printf("bytes per entry in the list: %zu (resident before the runs: %.0f MB)\n",
@@ -220,37 +238,49 @@ void CompareTable(const Config& c, std::size_t maxDescending) {
 }
 
 }  // namespace
+}  // namespace narabio::bench
 
 int main(int argc, char** argv) {
+    using namespace narabio;
+    using namespace narabio::bench;
     bool big = false;
+    bool port = false;
+    bool latency = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--big") == 0) {
             big = true;
+        } else if (std::strcmp(argv[i], "--port") == 0) {
+            port = true;
+        } else if (std::strcmp(argv[i], "--latency") == 0) {
+            latency = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--big]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--big] [--port] [--latency]\n", argv[0]);
             return 2;
         }
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const auto t0 = Clock::now();
-    std::printf("narabio engine benchmark (entry word %zu bytes)\n", sizeof(EntryWord));
+    std::printf(
+        "narabio engine benchmark (entry word %zu bytes, %d cores, parallel from %s entries)\n",
+        sizeof(EntryWord), parallel::Workers(), Count(parallel::Threshold()).c_str());
 
-    BigTable({"10 letters, count 10 (3,628,800)", u"ABCDEFGHIJ", 10, false},
-             {"10 letters, count 8, rep (10^8)", u"ABCDEFGHIJ", 8, true});
-
-    CompareTable({"8 letters, count 8 (40,320)", u"ABCDEFGH", 8, false}, 1000000);
-    CompareTable({"9 letters, count 9 (362,880)", u"ABCDEFGHI", 9, false}, 100000);
-
-    if (big) {
-        std::printf("\nGeneration of 10^9 entries (10 letters, count 9, with repetition)\n");
-        ScriptedWindow w = QuietWindow(u"ABCDEFGHIJ", 9);
-        Engine e(w);
-        const Figure f = Measure([&] {
-            e.MakePermutations(true);
-            return e.PList.size();
-        });
-        std::printf("  entries %s, %.2f s, peak %.0f MB (targets: under 15 s and 8.5 GB)\n",
-                    Count(f.entries).c_str(), f.seconds, f.peakMB);
+    const Config perms{"10 letters, count 10 (3,628,800)", u"ABCDEFGHIJ", 10, false};
+    const Config rep8{"10 letters, count 8, rep (10^8)", u"ABCDEFGHIJ", 8, true};
+    if (latency) {
+        LatencyTable(perms);
+        LatencyTable(rep8);
+        std::printf("\ntotal %.1f s\n", Seconds(t0));
+        return 0;
     }
-    std::printf("\ntotal %.1f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
+
+    LimitFigures(big);
+    BigTable(perms, rep8);
+    PassPollCostTable(perms, 5);
+    PassPollCostTable(rep8, 3);
+    if (port) {
+        CompareTable({"8 letters, count 8 (40,320)", u"ABCDEFGH", 8, false}, 1000000);
+        CompareTable({"9 letters, count 9 (362,880)", u"ABCDEFGHI", 9, false}, 100000);
+    }
+    std::printf("\ntotal %.1f s\n", Seconds(t0));
     return 0;
 }

@@ -18,7 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# libgcc, libstdc++ and winpthread go into each program.
+# libgcc, libstdc++, winpthread and libgomp go into each program.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Debian keeps the 64-bit loader out of PATH.
@@ -29,3 +29,13 @@ endif()
 # The test programs list their tests when CTest runs them, not when they are
 # built, so that building needs no wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# OpenMP's runtime goes into each program as well: FindOpenMP would take the
+# import library of libgomp-1.dll.
+execute_process(
+  COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgomp.a
+  OUTPUT_VARIABLE NARABIO_MINGW_LIBGOMP
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(EXISTS "${NARABIO_MINGW_LIBGOMP}")
+  set(OpenMP_gomp_LIBRARY "${NARABIO_MINGW_LIBGOMP}" CACHE FILEPATH "libgomp, linked statically")
+endif()

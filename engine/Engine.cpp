@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <functional>
 #include <new>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "engine/EntryKernels.h"
+#include "engine/Generation.h"
+#include "engine/Parallel.h"
 #include "engine/Releaser.h"
 #include "engine/Sorting.h"
 
@@ -53,39 +55,12 @@ EntryWord Pack(const int* ranks, int len) {
     return w;
 }
 
-// The first len symbols of w (len >= 1) rotated left by one.
-inline EntryWord RotateLeft(EntryWord w, int len) {
-    const int shift = 64 - kSymbolBits * len;
-    const EntryWord first = w >> (64 - kSymbolBits);
-    return (w << kSymbolBits) | (first << shift);
-}
-
-// w with one more symbol at the end (dropped when the entry is already full).
-inline EntryWord AppendSymbol(EntryWord w, int rank) {
-    const int len = EntryLength(w);
-    if (len >= kMaxEntryLength) return w;
-    return WithSymbol(w, len, rank);
-}
-
 // Keeps only the first len symbols.
 inline EntryWord Truncate(EntryWord w, int len) {
     if (len <= 0) return 0;
     if (len >= kMaxEntryLength) return w;
     const EntryWord mask = ~EntryWord{0} << (64 - kSymbolBits * len);
     return w & mask;
-}
-
-constexpr EntryWord kTopSymbol = EntryWord{0x1F} << (64 - kSymbolBits);
-
-// The first len symbols in reverse order: each symbol taken from the top of w
-// is pushed in from the top of the result, so the first ends up last.
-EntryWord Reverse(EntryWord w, int len) {
-    EntryWord r = 0;
-    for (int pos = 0; pos < len; ++pos) {
-        r = (r >> kSymbolBits) | (w & kTopSymbol);
-        w <<= kSymbolBits;
-    }
-    return r;
 }
 
 inline std::uint32_t SymbolBit(int rank) { return std::uint32_t{1} << rank; }
@@ -209,6 +184,12 @@ bool Engine::CheckAbort() {
     return ok;
 }
 
+bool Engine::SkipQuietPolls(std::uint64_t polls) {
+    if (quiet_ < polls) return false;
+    quiet_ -= static_cast<std::uint32_t>(polls);
+    return true;
+}
+
 bool Engine::CheckAbortInPass() {
     if (!passPolls_) return false;
     if (quiet_ >= kPassBlock) {
@@ -244,59 +225,6 @@ bool Engine::AbandonForMemory() {
 // ---------------------------------------------------------------------------
 // Generation
 
-namespace {
-
-struct Generator {
-    Engine& engine;
-    WindowOps& window;
-    bool withRepetition;
-    int useno;
-    std::array<int, 10> rankOfPos{};  // rank of each code unit of letter
-    EntryWord* out;                   // room for every entry
-    std::size_t count = 0;
-    bool interrupted = false;
-
-    // rest holds positions into letter, in their order.
-    void Permute(int depth, EntryWord prefix, const int* rest, int restLen) {
-        if (interrupted) return;
-        if (engine.CheckAbort()) interrupted = true;
-        if (depth == 0) {
-            out[count++] = prefix;
-            return;
-        }
-        const int pos = useno - depth;
-        if (depth == 1) {
-            // The leaves of this node, each with its own poll.
-            for (int i = 0; i < restLen; ++i) {
-                if (!interrupted) {
-                    if (engine.CheckAbort()) interrupted = true;
-                    out[count++] =
-                        WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]);
-                }
-                if (depth == useno) window.setProgressPosition(i + 1);
-            }
-            return;
-        }
-        std::array<int, 10> next{};
-        for (int i = 0; i < restLen; ++i) {
-            const EntryWord p =
-                WithSymbol(prefix, pos, rankOfPos[static_cast<std::size_t>(rest[i])]);
-            if (withRepetition) {
-                Permute(depth - 1, p, rest, restLen);
-            } else {
-                int m = 0;
-                for (int j = 0; j < restLen; ++j) {
-                    if (j != i) next[static_cast<std::size_t>(m++)] = rest[j];
-                }
-                Permute(depth - 1, p, next.data(), m);
-            }
-            if (depth == useno) window.setProgressPosition(i + 1);
-        }
-    }
-};
-
-}  // namespace
-
 bool Engine::MakePermutations(bool withRepetition) {
     BeginWork(kWordProcess);
     window_.setProgressMax(letterno);
@@ -326,11 +254,11 @@ bool Engine::MakePermutations(bool withRepetition) {
     std::u16string units = letter;
     if (have > 0) units += std::u16string(PList.alphabet().units());
     auto alphabet = std::make_shared<const Alphabet>(units);
-    Generator gen{*this, window_, withRepetition, k, {}, nullptr};
+    std::array<int, 10> ranks{};
     for (int i = 0; i < n; ++i) {
-        gen.rankOfPos[static_cast<std::size_t>(i)] =
-            alphabet->rankOf(letter[static_cast<std::size_t>(i)]);
+        ranks[static_cast<std::size_t>(i)] = alphabet->rankOf(letter[static_cast<std::size_t>(i)]);
     }
+    bool interrupted = false;
 
     try {
         WordVector& words = PList.editWords();
@@ -342,20 +270,32 @@ bool Engine::MakePermutations(bool withRepetition) {
         // Sized first and filled afterwards: the buffer is not cleared in between.
         const std::size_t start = words.size();
         words.resize(start + count);
-        gen.out = words.data() + start;
         window_.setProgressMax(n);
-        std::array<int, 10> rest{};
-        for (int i = 0; i < n; ++i) rest[static_cast<std::size_t>(i)] = i;
+        std::size_t made = 0;
         // The count buttons give 1 to 10; nothing is made for anything else.
-        if (k >= 1 && k <= 10) gen.Permute(k, 0, rest.data(), n);
-        words.resize(start + gen.count);
+        if (k >= 1 && k <= 10) {
+            const PermutationTree tree(ranks.data(), n, k, withRepetition);
+            if (parallel::UseFor(count)) {
+                // Entries are made all over the list at once: an interrupted
+                // run leaves the list as it was.
+                interrupted = !GenerateParallel(tree, words.data() + start);
+                made = interrupted ? 0 : static_cast<std::size_t>(count);
+            } else {
+                made = Generate(tree, words.data() + start, interrupted);
+            }
+        }
+        if (start + made == 0) {
+            PList.clear();
+        } else {
+            words.resize(start + made);
+        }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
     }
 
     EndWork();
     window_.setProgressPosition(0);
-    return !gen.interrupted;
+    return !interrupted;
 }
 
 // ---------------------------------------------------------------------------
@@ -364,6 +304,11 @@ bool Engine::MakePermutations(bool withRepetition) {
 template <typename Work>
 bool Engine::RunInPlace(EntryList& list, Work&& work) {
     const std::size_t n = list.size();
+    if (parallel::UseFor(n)) {
+        return RunInPlaceParallel(list, [&](const EntryWord* in, EntryWord* out, std::size_t m) {
+            return kernels::RewriteAll(in, out, m, work);
+        });
+    }
     if (RefusedForMemory(n, n * kEntryBytes)) return false;
     BeginWork(kWordProcess);
     // The backup copy: the list itself is only replaced when every entry is done.
@@ -401,6 +346,12 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
 template <typename Test>
 bool Engine::RunFilter(EntryList& list, Test&& test) {
     const std::size_t n = list.size();
+    if (parallel::UseFor(n)) {
+        return RunFilterParallel(list,
+                                 [&](const EntryWord* in, std::size_t m, std::uint64_t* passed) {
+                                     return kernels::MarkPassing(in, m, passed, test);
+                                 });
+    }
     if (RefusedForMemory(n, n * kEntryBytes)) return false;
     BeginWork(kWordExtract);
     bool interrupted = false;
@@ -458,10 +409,15 @@ bool Engine::MakeCombination(EntryList& list) {
         }
     }
     counted &= ~std::uint32_t{1};  // rank 0 is never a code unit
+    // The counted ranks usually lie within 16 ranks of each other: then one
+    // word of 4-bit counters holds them all.
+    const int base = counted == 0 ? 0 : std::countr_zero(counted);
+    const int width = counted == 0 ? 0 : std::bit_width(counted) - base;
 
     return RunInPlace(list, [&](EntryWord w) -> EntryWord {
         int ranks[kMaxEntryLength];
         int len = 0;
+        if (!masked && width <= 16) return kernels::SortedUnits(w, counted, base, width);
         if (!masked) {
             // The counted code units of the entry, in ascending order: a
             // counting sort with one 4-bit counter per rank.
@@ -507,8 +463,16 @@ bool Engine::MakeCombination(EntryList& list) {
             if (counted & SymbolBit(r))
                 ++byDigit[static_cast<std::size_t>(digitOfRank[static_cast<std::size_t>(r)])];
         }
-        const int m = std::min(n, 10);
-        std::sort(byDigit.begin(), byDigit.begin() + m, std::greater<int>());
+        const int m = std::clamp(n, 0, 10);
+        // Most frequent first: an insertion sort of at most ten counts.
+        for (int i = 1; i < m; ++i) {
+            const int v = byDigit[static_cast<std::size_t>(i)];
+            int j = i;
+            for (; j > 0 && byDigit[static_cast<std::size_t>(j - 1)] < v; --j) {
+                byDigit[static_cast<std::size_t>(j)] = byDigit[static_cast<std::size_t>(j - 1)];
+            }
+            byDigit[static_cast<std::size_t>(j)] = v;
+        }
         for (int d = 0; d < m; ++d) {
             for (int c = byDigit[static_cast<std::size_t>(d)]; c > 0 && len < kMaxEntryLength;
                  --c) {
@@ -524,15 +488,7 @@ bool Engine::MakeCircular(EntryList& list) {
     const int turns = useno - 1;
     return RunInPlace(list, [&](EntryWord w) -> EntryWord {
         const int len = EntryLength(w);
-        EntryWord best = w;
-        if (len > 0) {
-            EntryWord current = w;
-            for (int t = 0; t < turns; ++t) {
-                current = RotateLeft(current, len);
-                if (best > current) best = current;
-            }
-        }
-        return AppendSymbol(best, dash);
+        return kernels::WithLast(kernels::LeastOfTurns(w, len, turns), len, dash);
     });
 }
 
@@ -540,21 +496,11 @@ bool Engine::MakeNecklace(EntryList& list) {
     const int dash = list.alphabet().rankOf(u'-');
     const int k = useno;
     return RunInPlace(list, [&](EntryWord w) -> EntryWord {
-        EntryWord current = Truncate(w, k);
+        // Every rotation of the entry and of its mirror image: the first k - 1
+        // turns of the entry and k of its mirror image reach all of them.
+        const EntryWord current = Truncate(w, k);
         const int len = EntryLength(current);
-        EntryWord best = current;
-        if (len > 0) {
-            for (int t = 0; t < k - 1; ++t) {
-                current = RotateLeft(current, len);
-                if (best > current) best = current;
-            }
-            EntryWord mirror = Reverse(best, len);
-            for (int t = 0; t < k; ++t) {
-                mirror = RotateLeft(mirror, len);
-                if (best > mirror) best = mirror;
-            }
-        }
-        return AppendSymbol(best, dash);
+        return kernels::WithLast(kernels::LeastTurn(current, len), len, dash);
     });
 }
 
@@ -563,26 +509,7 @@ bool Engine::MaskLetters(EntryList& list) {
     std::array<int, 10> digitRank{};
     for (int d = 0; d < 10; ++d)
         digitRank[static_cast<std::size_t>(d)] = a.rankOf(kDigits[static_cast<std::size_t>(d)]);
-    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
-        // The digit given to each rank, as digit + 1 in 4 bits (0: not seen yet).
-        std::uint64_t digitOf[2] = {0, 0};
-        std::uint64_t seen = 0;
-        EntryWord out = 0;
-        int shift = 64 - kSymbolBits;
-        for (EntryWord rest = w; rest != 0; rest <<= kSymbolBits, shift -= kSymbolBits) {
-            const int r = static_cast<int>(rest >> (64 - kSymbolBits));
-            std::uint64_t& half = digitOf[r >> 4];
-            const int at = 4 * (r & 15);
-            std::uint64_t d = (half >> at) & 15;
-            // An entry holds at most ten different code units.
-            if (d == 0) {
-                d = seen < 10 ? ++seen : 10;
-                half |= d << at;
-            }
-            out |= static_cast<EntryWord>(digitRank[static_cast<std::size_t>(d - 1)]) << shift;
-        }
-        return out;
-    });
+    return RunInPlace(list, [&](EntryWord w) { return kernels::Masked(w, digitRank); });
 }
 
 // ---------------------------------------------------------------------------
@@ -608,14 +535,7 @@ bool Engine::FilterAllLetters(EntryList& list) {
         }
     }
     return RunFilter(list, [&](EntryWord w) {
-        if (impossible) return false;
-        std::uint32_t present = 0;
-        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
-            const int r = EntrySymbol(w, pos);
-            if (r == 0) break;
-            present |= SymbolBit(r);
-        }
-        return (present & required) == required;
+        return !impossible && (kernels::Present(w) & required) == required;
     });
 }
 
@@ -624,49 +544,22 @@ bool Engine::FilterNoMatch(EntryList& list) {
     // string. Anything else is refused, and the list is kept as it is.
     if (letterno != useno) return false;
     const Alphabet& a = list.alphabet();
-    std::array<int, 10> letterRank{};
+    // The ranks of letter in one word, like an entry (0 for a code unit outside the alphabet).
+    EntryWord letters = 0;
     const int n = std::min(letterno, 10);
     for (int i = 0; i < n; ++i)
-        letterRank[static_cast<std::size_t>(i)] = a.rankOf(letter[static_cast<std::size_t>(i)]);
-    return RunFilter(list, [&](EntryWord w) {
-        for (int i = 0; i < n; ++i) {
-            const int r = EntrySymbol(w, i);
-            if (r != 0 && r == letterRank[static_cast<std::size_t>(i)]) return false;
-        }
-        return true;
-    });
+        letters = WithSymbol(letters, i, a.rankOf(letter[static_cast<std::size_t>(i)]));
+    return RunFilter(list, [&](EntryWord w) { return kernels::MatchesNowhere(w, letters, n); });
 }
 
 bool Engine::FilterAdjacent(EntryList& list) {
-    return RunFilter(list, [](EntryWord w) {
-        // Every code unit's occurrences form one run: once a run has ended,
-        // its code unit must not come back.
-        std::uint32_t closed = 0;
-        int prev = 0;
-        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
-            const int r = EntrySymbol(w, pos);
-            if (r == 0) break;
-            if (r != prev) {
-                if (closed & SymbolBit(r)) return false;
-                if (prev != 0) closed |= SymbolBit(prev);
-                prev = r;
-            }
-        }
-        return true;
-    });
+    // Every code unit's occurrences form one run: no run starts with a code
+    // unit that stood somewhere before it.
+    return RunFilter(list, [](EntryWord w) { return kernels::SameTogether(w); });
 }
 
 bool Engine::FilterApart(EntryList& list) {
-    return RunFilter(list, [](EntryWord w) {
-        int prev = 0;
-        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
-            const int r = EntrySymbol(w, pos);
-            if (r == 0) break;
-            if (r == prev) return false;
-            prev = r;
-        }
-        return true;
-    });
+    return RunFilter(list, [](EntryWord w) { return kernels::NoSameNeighbours(w); });
 }
 
 // ---------------------------------------------------------------------------
@@ -674,6 +567,7 @@ bool Engine::FilterApart(EntryList& list) {
 
 bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     const std::size_t n = list.size();
+    if (parallel::UseFor(n)) return SortOrSingleParallel(list, sortMode);
     // Sorting needs the working copy and a second buffer; single-ising the
     // working copy, the keys spread over buckets with their positions, and one
     // flag per entry.

@@ -7,10 +7,13 @@
 
 #include "engine/Alphabet.h"
 #include "engine/EntryList.h"
+#include "engine/Parallel.h"
 #include "engine/PassPoll.h"
 #include "engine/WindowOps.h"
 
 namespace narabio {
+
+class PermutationTree;
 
 // Step words shown in labelP.
 inline constexpr std::u16string_view kWordProcess = u"処理";
@@ -95,6 +98,27 @@ class Engine {
     bool RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Ends an operation that ran out of memory: idle again, a message, false.
     bool AbandonForMemory();
+    // Counts that many polls at once when all of them are known to find the F1
+    // latch clear; false (nothing counted) otherwise.
+    bool SkipQuietPolls(std::uint64_t polls);
+
+    // Generation on this thread into out, which has room for every entry;
+    // returns the number of entries made (Generation.cpp).
+    std::size_t Generate(const PermutationTree& tree, EntryWord* out, bool& interrupted);
+
+    // The parallel forms of the operations, for large lists. Rewrites in[0..m)
+    // into out[0..m); true when some entry changed.
+    using RewriteChunk = FunctionRef<bool(const EntryWord* in, EntryWord* out, std::size_t m)>;
+    // Tests in[0..m) and sets bit i % 64 of passed[i / 64] for each entry i that
+    // passes (m is a multiple of 64 except at the end of the list); returns how
+    // many passed.
+    using TestChunk =
+        FunctionRef<std::size_t(const EntryWord* in, std::size_t m, std::uint64_t* passed)>;
+    // Generation on the workers (Generation.cpp): true when it ran to the end.
+    bool GenerateParallel(const PermutationTree& tree, EntryWord* out);
+    bool RunInPlaceParallel(EntryList& list, RewriteChunk rewrite);
+    bool RunFilterParallel(EntryList& list, TestChunk test);
+    bool SortOrSingleParallel(EntryList& list, bool sortMode);
 
     // The poll of those passes. It stands for the kPassBlock entries of work
     // since the previous one, so it uses up that many of the quiet polls:

@@ -23,6 +23,12 @@ NARABIO_TEST_PACKAGES=(
     lintian desktop-file-utils appstream appstream-compose
 )
 
+# The ThreadSanitizer stage of the tests: clang and LLVM's OpenMP runtime with
+# its Archer tool, which tells ThreadSanitizer how the runtime's threads meet.
+NARABIO_TSAN_PACKAGES=(
+    clang-14 libomp-14-dev
+)
+
 # What scripts/windows-test needs: the mingw-w64 cross compiler with posix
 # threads, GoogleTest's sources to build for Windows, and wine64 to run the
 # programs. Installed without recommends: those are wine's sound, video and

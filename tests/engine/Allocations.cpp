@@ -4,11 +4,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace {
 
 // Allocations of at least this many bytes fail; 0: none fail.
 std::atomic<std::size_t> gFailFrom{0};
+// Every allocation off this thread fails, when set.
+std::atomic<bool> gFailOffThread{false};
+std::thread::id gThread;
 std::atomic<std::size_t> gInUse{0};
 std::atomic<std::size_t> gPeak{0};
 
@@ -21,6 +25,10 @@ constexpr std::size_t kHeader = alignof(std::max_align_t);
 namespace narabio::testing::allocations {
 
 void FailFrom(std::size_t bytes) { gFailFrom = bytes; }
+void FailOnOtherThreads(bool on) {
+    if (on) gThread = std::this_thread::get_id();
+    gFailOffThread = on;
+}
 std::size_t InUse() { return gInUse; }
 std::size_t Peak() { return gPeak; }
 void ResetPeak() { gPeak = gInUse.load(); }
@@ -32,6 +40,7 @@ void ResetPeak() { gPeak = gInUse.load(); }
 void* operator new(std::size_t n) {
     const std::size_t failFrom = gFailFrom;
     if (failFrom != 0 && n >= failFrom) throw std::bad_alloc();
+    if (gFailOffThread && std::this_thread::get_id() != gThread) throw std::bad_alloc();
     if (n > SIZE_MAX - kHeader) throw std::bad_alloc();
     auto* block = static_cast<unsigned char*>(std::malloc(n + kHeader));
     if (!block) throw std::bad_alloc();

@@ -4,6 +4,7 @@
 // strings and the work state set by hand.
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "control/CommandTable.h"
 #include "engine/Engine.h"
+#include "engine/Parallel.h"
 #include "tests/support/ReferenceEngine.h"
 #include "tests/support/SameLog.h"
 #include "tests/support/ScriptedWindow.h"
@@ -57,6 +59,36 @@ void SetState(E& e, std::u16string_view letter, int useno, bool masked = false) 
     e.useno = useno;
     e.InFukumen = masked;
 }
+
+// How the engine spreads large lists over threads, for the life of one object;
+// the settings that were in force come back afterwards.
+class ParallelSettings {
+  public:
+    ParallelSettings()
+        : workers_(parallel::Workers()),
+          threshold_(parallel::Threshold()),
+          taskSize_(parallel::TaskSize()),
+          interval_(parallel::PollInterval()) {}
+    ~ParallelSettings() {
+        parallel::SetWorkers(workers_);
+        parallel::SetThreshold(threshold_);
+        parallel::SetTaskSize(taskSize_);
+        parallel::SetPollInterval(interval_);
+    }
+    ParallelSettings(const ParallelSettings&) = delete;
+    ParallelSettings& operator=(const ParallelSettings&) = delete;
+
+    void workers(int n) { parallel::SetWorkers(n); }
+    void threshold(std::size_t entries) { parallel::SetThreshold(entries); }
+    void taskSize(std::size_t entries) { parallel::SetTaskSize(entries); }
+    void pollInterval(std::chrono::milliseconds interval) { parallel::SetPollInterval(interval); }
+
+  private:
+    int workers_;
+    std::size_t threshold_;
+    std::size_t taskSize_;
+    std::chrono::milliseconds interval_;
+};
 
 inline std::string Show(const Strings& v) {
     std::string s = "[";

@@ -1,10 +1,13 @@
 // Generation: the entries and their order, progress, polls per node.
 
 #include <algorithm>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "EngineTest.h"
+#include "engine/Generation.h"
 
 namespace narabio::testing {
 namespace {
@@ -112,6 +115,9 @@ TEST(Generation, OnePollPerNodeOfThePrefixTree) {
         {u"AB",         3,  false, 1 + 2 + 2},
     };
     // clang-format on
+    // The tree walked on one thread, however large the list.
+    ParallelSettings oneThread;
+    oneThread.workers(1);
     for (const Case& c : cases) {
         ScriptedWindow fw(c.letter, c.count);
         fw.recordLog = false;
@@ -120,6 +126,102 @@ TEST(Generation, OnePollPerNodeOfThePrefixTree) {
         EXPECT_EQ(fw.polls, c.polls) << Utf8(c.letter) << " " << c.count;
         EXPECT_EQ(e.PList.size(),
                   PermutationCount(static_cast<int>(c.letter.size()), c.count, c.rep));
+    }
+}
+
+// A window that promises quiet polls: the subtrees whose polls are all quiet
+// are written in one go, and the list and the reads stay those of the walk
+// node by node.
+TEST(Generation, QuietSubtreesGiveTheSameListAndReads) {
+    struct Case {
+        std::u16string letter;
+        int count;
+        bool rep;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {u"ABCDEFG", 6, false},
+        {u"GFEDCBA", 7, false},
+        {u"ABCDEFGHIJ", 4, false},
+        {u"AAB", 3, false},
+        {u"ABCDE", 5, true},
+        {u"DCBA", 4, true},
+        {u"AB", 10, true},
+        {u"A", 1, false},
+    };
+    // clang-format on
+    ParallelSettings oneThread;
+    oneThread.workers(1);
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.letter.size());
+        std::int64_t nodes = 0;
+        for (int d = 0; d <= c.count; ++d) {
+            nodes += static_cast<std::int64_t>(PermutationCount(n, d, c.rep));
+        }
+        ScriptedWindow plain;
+        plain.recordLog = false;
+        plain.source = c.letter;
+        plain.downButton = c.count;
+        Engine pe(plain);
+        ASSERT_TRUE(pe.MakePermutations(c.rep));
+        for (std::uint32_t quiet : {1u, 7u, 64u, 1023u}) {
+            ScriptedWindow fw;
+            fw.recordLog = false;
+            fw.source = c.letter;
+            fw.downButton = c.count;
+            fw.quiet = quiet;
+            Engine e(fw);
+            ASSERT_TRUE(e.MakePermutations(c.rep));
+            EXPECT_EQ(e.PList.entries(), pe.PList.entries())
+                << Utf8(c.letter) << " quiet " << quiet;
+            EXPECT_EQ(fw.polls, (nodes + quiet) / (quiet + 1))
+                << Utf8(c.letter) << " quiet " << quiet;
+        }
+    }
+}
+
+// Any run of entries written from the numbers of its entries alone is that
+// run of the whole list (the parallel generation writes runs like that).
+TEST(Generation, TheTreeWritesAnyRunOfEntries) {
+    std::mt19937 rng(99);
+    const int ranks[10] = {3, 9, 4, 12, 7, 21, 15, 1, 30, 18};
+    for (int n : {1, 3, 6, 10}) {
+        for (int k = 1; k <= 10; ++k) {
+            for (bool rep : {false, true}) {
+                const std::uint64_t total = PermutationCount(n, k, rep);
+                if (total == 0 || total > 200000) continue;
+                const PermutationTree tree(ranks, n, k, rep);
+                ASSERT_EQ(tree.entries(), total);
+                std::vector<EntryWord> all(total);
+                tree.write(0, total, all.data());
+                for (int i = 0; i < 20; ++i) {
+                    const std::uint64_t first = rng() % total;
+                    const std::uint64_t count = 1 + rng() % (total - first);
+                    std::vector<EntryWord> run(count);
+                    tree.write(first, count, run.data());
+                    ASSERT_TRUE(std::equal(run.begin(), run.end(), all.begin() + first))
+                        << n << " " << k << (rep ? " rep" : "") << " from " << first;
+                }
+                // Against a generation through the engine with the same letters.
+                ScriptedWindow fw;
+                fw.recordLog = false;
+                fw.source = std::u16string(u"ABCDEFGHIJ").substr(0, n);
+                fw.downButton = k;
+                Engine e(fw);
+                ParallelSettings oneThread;
+                oneThread.workers(1);
+                ASSERT_TRUE(e.MakePermutations(rep));
+                std::vector<int> engineRanks(n);
+                for (int i = 0; i < n; ++i)
+                    engineRanks[i] = e.PList.alphabet().rankOf(fw.source[i]);
+                const PermutationTree same(engineRanks.data(), n, k, rep);
+                std::vector<EntryWord> fromTree(total);
+                same.write(0, total, fromTree.data());
+                EXPECT_TRUE(std::equal(fromTree.begin(), fromTree.end(), e.PList.words().begin(),
+                                       e.PList.words().end()))
+                    << n << " " << k << (rep ? " rep" : "");
+            }
+        }
     }
 }
 

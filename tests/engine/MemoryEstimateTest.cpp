@@ -53,10 +53,19 @@ const EntryList& FewDifferent() {
     return list;
 }
 
+// The lists here are large enough for the workers: each case runs on one
+// thread and on several, whose buffers differ.
+struct Path {
+    const char* name;
+    int workers;
+};
+constexpr Path kPaths[] = {{"one thread", 1}, {"4 workers", 4}};
+
 struct Outcome {
     bool done = false;
     std::size_t warnings = 0;
     std::uint64_t peak = 0;  // bytes taken during the call above those in use before
+    bool keptAll = false;    // the list came out with every entry
 };
 
 Outcome RunWithMemory(Op op, const EntryList& input, std::uint64_t memory) {
@@ -71,6 +80,7 @@ Outcome RunWithMemory(Op op, const EntryList& input, std::uint64_t memory) {
     const std::size_t before = allocations::InUse();
     Outcome r;
     r.done = RunOperation(e, list, op);
+    r.keptAll = list.size() == input.size();
     r.peak = allocations::Peak() - before;
     r.warnings = fw.warnings.size();
     return r;
@@ -100,24 +110,43 @@ TEST(MemoryEstimate, NoOperationTakesMoreThanItAskedFor) {
         {Op::Single, FewDifferent, "100 different", false},
     };
     // clang-format on
-    for (const Case& c : cases) {
-        const std::string name = std::string(OpName(c.op)) + " of " + c.inputName;
-        const Outcome unlimited =
-            RunWithMemory(c.op, c.input(), std::numeric_limits<std::uint64_t>::max());
-        ASSERT_TRUE(unlimited.done) << name;
-        ASSERT_GT(unlimited.peak, kFixedBuffers) << name;
+    for (const Path& path : kPaths) {
+        ParallelSettings settings;
+        settings.workers(path.workers);
+        for (const Case& c : cases) {
+            const std::string name =
+                std::string(OpName(c.op)) + " of " + c.inputName + " on " + path.name;
+            const Outcome unlimited =
+                RunWithMemory(c.op, c.input(), std::numeric_limits<std::uint64_t>::max());
+            ASSERT_TRUE(unlimited.done) << name;
+            // On the workers a filter or a single-ising marks the entries it
+            // keeps first, and a sort looks at the order first: when every
+            // entry is kept or the list is in order, they make no result, and
+            // the marks (one bit an entry) are all they take.
+            if (path.workers > 1 && unlimited.peak <= kFixedBuffers) {
+                EXPECT_TRUE(unlimited.keptAll) << name;
+                continue;
+            }
+            ASSERT_GT(unlimited.peak, kFixedBuffers) << name;
 
-        const Outcome tight =
-            RunWithMemory(c.op, c.input(), MemoryWithRoom(unlimited.peak - kFixedBuffers) - 1);
-        EXPECT_FALSE(tight.done) << name << ": took " << unlimited.peak << " bytes";
-        EXPECT_EQ(tight.warnings, 1u) << name;
-        EXPECT_LE(tight.peak, kFixedBuffers) << name << ": refused after spending memory";
+            const Outcome tight =
+                RunWithMemory(c.op, c.input(), MemoryWithRoom(unlimited.peak - kFixedBuffers) - 1);
+            EXPECT_FALSE(tight.done) << name << ": took " << unlimited.peak << " bytes";
+            EXPECT_EQ(tight.warnings, 1u) << name;
+            EXPECT_LE(tight.peak, kFixedBuffers) << name << ": refused after spending memory";
 
-        if (c.allBuffers) {
-            const Outcome roomy =
-                RunWithMemory(c.op, c.input(), MemoryWithRoom(unlimited.peak + unlimited.peak / 8));
-            EXPECT_TRUE(roomy.done) << name << ": asked for more than 9/8 of " << unlimited.peak;
-            EXPECT_EQ(roomy.warnings, 0u) << name;
+            // On the workers the result of a filter or a single-ising holds
+            // only the entries kept, and a sort's room depends on how the
+            // entries fall into buckets: each asks for the most that any
+            // input could take.
+            const bool worstCase = path.workers > 1 && !IsRewrite(c.op);
+            if (c.allBuffers && !worstCase) {
+                const Outcome roomy = RunWithMemory(
+                    c.op, c.input(), MemoryWithRoom(unlimited.peak + unlimited.peak / 8));
+                EXPECT_TRUE(roomy.done)
+                    << name << ": asked for more than 9/8 of " << unlimited.peak;
+                EXPECT_EQ(roomy.warnings, 0u) << name;
+            }
         }
     }
 }
@@ -135,34 +164,38 @@ TEST(MemoryEstimate, GenerationTakesNoMoreThanItAskedFor) {
         {10, false, true},
     };
     // clang-format on
-    for (const Case& c : cases) {
-        const std::string name = std::to_string(c.count) + (c.rep ? " with repetition" : "") +
-                                 (c.listHeld ? " onto a held list" : "");
-        auto run = [&](std::uint64_t memory) {
-            ScriptedWindow fw;
-            fw.recordLog = false;
-            fw.source = u"ABCDEFGHIJ";
-            fw.downButton = c.count;
-            fw.memory = memory;
-            Engine e(fw);
-            const EntryList held = c.listHeld ? InOrder() : EntryList();
-            e.PList = held;
-            allocations::ResetPeak();
-            const std::size_t before = allocations::InUse();
-            Outcome r;
-            r.done = e.MakePermutations(c.rep);
-            r.peak = allocations::Peak() - before;
-            r.warnings = fw.warnings.size();
-            return r;
-        };
-        const Outcome unlimited = run(std::numeric_limits<std::uint64_t>::max());
-        ASSERT_TRUE(unlimited.done) << name;
-        const Outcome tight = run(MemoryWithRoom(unlimited.peak - kFixedBuffers) - 1);
-        EXPECT_FALSE(tight.done) << name << ": took " << unlimited.peak << " bytes";
-        EXPECT_EQ(tight.warnings, 1u) << name;
-        EXPECT_LE(tight.peak, kFixedBuffers) << name << ": refused after spending memory";
-        const Outcome roomy = run(MemoryWithRoom(unlimited.peak + unlimited.peak / 8));
-        EXPECT_TRUE(roomy.done) << name << ": asked for more than 9/8 of " << unlimited.peak;
+    for (const Path& path : kPaths) {
+        ParallelSettings settings;
+        settings.workers(path.workers);
+        for (const Case& c : cases) {
+            const std::string name = std::to_string(c.count) + (c.rep ? " with repetition" : "") +
+                                     (c.listHeld ? " onto a held list" : "") + " on " + path.name;
+            auto run = [&](std::uint64_t memory) {
+                ScriptedWindow fw;
+                fw.recordLog = false;
+                fw.source = u"ABCDEFGHIJ";
+                fw.downButton = c.count;
+                fw.memory = memory;
+                Engine e(fw);
+                const EntryList held = c.listHeld ? InOrder() : EntryList();
+                e.PList = held;
+                allocations::ResetPeak();
+                const std::size_t before = allocations::InUse();
+                Outcome r;
+                r.done = e.MakePermutations(c.rep);
+                r.peak = allocations::Peak() - before;
+                r.warnings = fw.warnings.size();
+                return r;
+            };
+            const Outcome unlimited = run(std::numeric_limits<std::uint64_t>::max());
+            ASSERT_TRUE(unlimited.done) << name;
+            const Outcome tight = run(MemoryWithRoom(unlimited.peak - kFixedBuffers) - 1);
+            EXPECT_FALSE(tight.done) << name << ": took " << unlimited.peak << " bytes";
+            EXPECT_EQ(tight.warnings, 1u) << name;
+            EXPECT_LE(tight.peak, kFixedBuffers) << name << ": refused after spending memory";
+            const Outcome roomy = run(MemoryWithRoom(unlimited.peak + unlimited.peak / 8));
+            EXPECT_TRUE(roomy.done) << name << ": asked for more than 9/8 of " << unlimited.peak;
+        }
     }
 }
 

@@ -108,6 +108,7 @@ class ScriptedWindowT : public Base, public EventLog {
     // count reads, not the engine's polls.
     std::uint32_t quiet = 0;
     std::function<void()> onSourceWritten;  // the edit's change handling
+    std::function<void()> onAsk;            // runs while the question is open
 
     // ---- recorded state ----
     int progressMax = 0;  // the progress bar ProBar
@@ -134,6 +135,7 @@ class ScriptedWindowT : public Base, public EventLog {
     // ---- WindowOps: what the script answers ----
     bool askWarning(std::u16string_view text) override {
         questions.emplace_back(text);
+        if (onAsk) onAsk();
         bool ok = defaultAnswer;
         if (!answers.empty()) {
             ok = answers.front();

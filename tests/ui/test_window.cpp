@@ -25,10 +25,12 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/Parallel.h"
 #include "tests/support/ScriptedWindow.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
@@ -413,8 +415,11 @@ class WindowTest : public QObject {
     void f1DuringAGenerationIsSeenWhileItRuns() {
         setSource(QStringLiteral("ABCDEFGHIJ"), 10);
         // Pump at every look at the clock, so that the test does not depend on
-        // how fast the generation runs.
+        // how fast the generation runs. The list is large enough for the
+        // workers: their generation is polled without a pause as well.
         form_->setPumpInterval(0);
+        const auto interval = narabio::parallel::PollInterval();
+        narabio::parallel::SetPollInterval(std::chrono::milliseconds(0));
         // Events are pumped from the abort poll while the list is made: the
         // progress bar moves, and an F1 pressed then reaches the poll.
         QTimer watcher;
@@ -431,6 +436,7 @@ class WindowTest : public QObject {
         QCOMPARE(seen_.size(), 1);
         QCOMPARE(beeps_, QList<Beep>{Beep::Exclamation});
         // Cancel lets the generation run to its end.
+        narabio::parallel::SetPollInterval(interval);
         QCOMPARE(memo1()->lineCount(), 3628800);
         QCOMPARE(form_->commands().ListPt, 0);
         watcher.stop();

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the parts of the benchmark share: the quiet window, the memory and
+// time figures, the lists the operations start from.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/CommandTable.h"
+#include "engine/Engine.h"
+#include "tests/support/ScriptedWindow.h"
+
+namespace narabio::bench {
+
+using Clock = std::chrono::steady_clock;
+using testing::ScriptedWindow;
+
+// A window that never interrupts, has memory to spare and keeps no log; as
+// the real window, it looks at the latch every 1024th poll.
+ScriptedWindow QuietWindow(std::u16string_view letter, int count);
+
+struct Config {
+    const char* label;
+    std::u16string letter;
+    int count;
+    bool rep;
+};
+
+// Whether the operation can run on lists of that configuration: the no-match
+// filter needs as many letters as the count.
+bool Applies(Operation op, const Config& c);
+
+// ---- memory and time ----
+
+struct Figure {
+    double seconds = -1;  // < 0: not run
+    double peakMB = -1;
+    std::size_t entries = 0;
+};
+
+// Times work, which returns the entries of its result, and reads the peak
+// resident memory during it.
+Figure Measure(const std::function<std::size_t()>& work);
+// Whether the last Measure could start a peak of its own (else the peak is the process's).
+bool PeakResettable();
+double RssMB();
+double Seconds(Clock::time_point t0);
+
+// ---- the lists an operation starts from, made from the generated list ----
+
+enum class Input { Generated, Reversed, Shuffled, Circular };
+EntryList MakeInput(Engine& e, const EntryList& generated, Input input);
+
+// 3,628,800 -> "3,628,800".
+std::string Count(std::size_t n);
+
+// ---- the parts ----
+
+// The machine's limits, every target as a ratio to them, and the scaling
+// over the cores (Limits.cpp).
+void LimitFigures(bool big);
+// What the polls of the later passes cost, and the time from F1 to the
+// question (PollFigures.cpp).
+void PassPollCostTable(const Config& c, int rounds);
+void LatencyTable(const Config& c);
+
+}  // namespace narabio::bench

@@ -1,0 +1,266 @@
+#pragma once
+
+// The work on one packed entry for the rewrites and the filters, done on the
+// whole word at once where a loop over its code units would branch on them:
+// every code unit is a 5-bit group of the word, so rotations are shifts and
+// comparisons of many code units are a few masks.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "engine/EntryList.h"
+
+namespace narabio::kernels {
+
+// One bit in every group, at `bit` (0 to 4) within the group.
+constexpr EntryWord GroupBit(int bit) {
+    EntryWord m = 0;
+    for (int g = 0; g < kMaxEntryLength; ++g)
+        m |= EntryWord{1} << (64 - kSymbolBits * (g + 1) + bit);
+    return m;
+}
+inline constexpr EntryWord kGroupTop = GroupBit(4);
+inline constexpr EntryWord kGroupLow = GroupBit(0) | GroupBit(1) | GroupBit(2) | GroupBit(3);
+
+// The first len groups.
+constexpr EntryWord LeadingGroups(int len) {
+    if (len <= 0) return 0;
+    if (len >= kMaxEntryLength) return ~EntryWord{0} << (64 - kSymbolBits * kMaxEntryLength);
+    return ~EntryWord{0} << (64 - kSymbolBits * len);
+}
+
+// The top bit of every group that is not zero.
+constexpr EntryWord NonZeroGroups(EntryWord x) {
+    return (((x & kGroupLow) + kGroupLow) | x) & kGroupTop;
+}
+
+inline std::uint32_t SymbolBit(int rank) { return std::uint32_t{1} << rank; }
+
+// The ranks an entry holds, one bit each.
+inline std::uint32_t Present(EntryWord w) {
+    std::uint32_t p = 0;
+    for (int i = 0; i < kMaxEntryLength; ++i) {
+        p |= SymbolBit(static_cast<int>((w >> (64 - kSymbolBits * (i + 1))) & 0x1F));
+    }
+    return p & ~std::uint32_t{1};  // rank 0: past the end
+}
+
+// w with the rank added after its len code units (dropped when it is full).
+inline EntryWord WithLast(EntryWord w, int len, int rank) {
+    if (len >= kMaxEntryLength) return w;
+    return WithSymbol(w, len, rank);
+}
+
+// The first len code units of w rotated left by t (0 < t < len).
+template <int Len>
+constexpr EntryWord Rotated(EntryWord w, int t) {
+    return ((w << (kSymbolBits * t)) | (w >> (kSymbolBits * (Len - t)))) & LeadingGroups(Len);
+}
+
+template <int Len>
+EntryWord LeastRotationOf(EntryWord w) {
+    EntryWord best = w;
+    [&]<int... T>(std::integer_sequence<int, T...>) {
+        ((best = std::min(best, Rotated<Len>(w, T + 1))), ...);
+    }
+    (std::make_integer_sequence<int, Len - 1>{});
+    return best;
+}
+
+template <int Len>
+EntryWord MirrorOf(EntryWord w) {
+    EntryWord r = 0;
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        ((r |= ((w << (kSymbolBits * I)) >> (64 - kSymbolBits)) << (64 - kSymbolBits * (Len - I))),
+         ...);
+    }
+    (std::make_integer_sequence<int, Len>{});
+    return r;
+}
+
+// Calls f with the entry length as a constant (1 to 12); returns w for 0.
+template <typename F>
+EntryWord ByLength(int len, EntryWord w, F&& f) {
+    switch (len) {
+        case 1:
+            return f(std::integral_constant<int, 1>{});
+        case 2:
+            return f(std::integral_constant<int, 2>{});
+        case 3:
+            return f(std::integral_constant<int, 3>{});
+        case 4:
+            return f(std::integral_constant<int, 4>{});
+        case 5:
+            return f(std::integral_constant<int, 5>{});
+        case 6:
+            return f(std::integral_constant<int, 6>{});
+        case 7:
+            return f(std::integral_constant<int, 7>{});
+        case 8:
+            return f(std::integral_constant<int, 8>{});
+        case 9:
+            return f(std::integral_constant<int, 9>{});
+        case 10:
+            return f(std::integral_constant<int, 10>{});
+        case 11:
+            return f(std::integral_constant<int, 11>{});
+        case 12:
+            return f(std::integral_constant<int, 12>{});
+        default:
+            return w;
+    }
+}
+
+// The least of all rotations of the first len code units (w holds no more).
+inline EntryWord LeastRotation(EntryWord w, int len) {
+    return ByLength(len, w, [w](auto l) { return LeastRotationOf<decltype(l)::value>(w); });
+}
+
+// The least of all rotations of w and of its mirror image.
+inline EntryWord LeastTurn(EntryWord w, int len) {
+    return ByLength(len, w, [w](auto l) {
+        constexpr int L = decltype(l)::value;
+        return std::min(LeastRotationOf<L>(w), LeastRotationOf<L>(MirrorOf<L>(w)));
+    });
+}
+
+// The least of w and of its first `turns` rotations by one (a rotation by t
+// and by t + len are the same).
+inline EntryWord LeastOfTurns(EntryWord w, int len, int turns) {
+    if (len <= 0) return w;
+    if (turns == len - 1) return LeastRotation(w, len);
+    EntryWord best = w;
+    EntryWord current = w;
+    for (int t = 0; t < turns; ++t) {
+        current = (current << kSymbolBits) |
+                  ((current >> (64 - kSymbolBits)) << (64 - kSymbolBits * len));
+        best = std::min(best, current);
+    }
+    return best;
+}
+
+// The code units of w that `counted` marks, in ascending order, every copy
+// kept. `counted` lies within 16 ranks from base, which is its lowest rank,
+// and spans width ranks.
+inline EntryWord SortedUnits(EntryWord w, std::uint32_t counted, int base, int width) {
+    // kOnesBefore[x]: a 1 in each of the first x groups.
+    static constexpr auto kOnesBefore = [] {
+        std::array<EntryWord, kMaxEntryLength + 1> t{};
+        for (int x = 1; x <= kMaxEntryLength; ++x) {
+            t[static_cast<std::size_t>(x)] =
+                t[static_cast<std::size_t>(x - 1)] | (EntryWord{1} << (64 - kSymbolBits * x));
+        }
+        return t;
+    }();
+    // One 4-bit counter per rank from base (an entry has at most 12 code units).
+    std::uint64_t count = 0;
+    for (EntryWord rest = w; rest != 0; rest <<= kSymbolBits) {
+        const int r = static_cast<int>(rest >> (64 - kSymbolBits));
+        count += static_cast<std::uint64_t>((counted >> r) & 1) << (4 * ((r - base) & 15));
+    }
+    // Counter j of `ends`: how many code units have rank base + j or less;
+    // the top one holds them all.
+    const std::uint64_t ends = count * 0x1111111111111111ULL;
+    const EntryWord all = kOnesBefore[static_cast<std::size_t>(ends >> 60)];
+    // The code unit at position p is base plus the number of ranks whose
+    // copies all come before p: each such rank adds 1 to every later position.
+    EntryWord out = static_cast<EntryWord>(base) * all;
+    for (int j = 0; j + 1 < width; ++j) out += all - kOnesBefore[(ends >> (4 * j)) & 15];
+    return out;
+}
+
+// Each code unit replaced by the digit of its order of first appearance
+// (digitRank: the rank of each digit); at most ten different ones.
+inline EntryWord Masked(EntryWord w, const std::array<int, 10>& digitRank) {
+    // The digit + 1 given to each rank so far, 4 bits per rank (0: not seen yet).
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::uint64_t seen = 0;
+    EntryWord out = 0;
+    int shift = 64 - kSymbolBits;
+    for (EntryWord rest = w; rest != 0; rest <<= kSymbolBits, shift -= kSymbolBits) {
+        const int r = static_cast<int>(rest >> (64 - kSymbolBits));
+        const int at = 4 * (r & 15);
+        const bool inHigh = r >= 16;
+        std::uint64_t d = ((inHigh ? high : low) >> at) & 15;
+        const bool fresh = d == 0;
+        // Without branches: which code units are new differs from entry to entry.
+        const std::uint64_t next = seen < 10 ? seen + 1 : 10;
+        d = fresh ? next : d;
+        seen = fresh ? next : seen;
+        const std::uint64_t mark = (fresh ? d : 0) << at;
+        low |= inHigh ? 0 : mark;
+        high |= inHigh ? mark : 0;
+        out |= static_cast<EntryWord>(digitRank[static_cast<std::size_t>(d - 1)]) << shift;
+    }
+    return out;
+}
+
+// No two neighbouring code units are equal.
+inline bool NoSameNeighbours(EntryWord w) {
+    const int len = EntryLength(w);
+    // Group i compares code unit i with code unit i + 1.
+    const EntryWord differ = NonZeroGroups(w ^ (w << kSymbolBits));
+    const EntryWord needed = LeadingGroups(len - 1) & kGroupTop;
+    return (differ & needed) == needed;
+}
+
+// Every code unit stands in one run: no run starts with a code unit that
+// stood somewhere before the run just ended.
+template <int Len>
+bool SameTogetherOf(EntryWord w) {
+    // Group i of w >> 5s holds code unit i - s (nothing for i < s).
+    const EntryWord starts = NonZeroGroups(w ^ (w >> kSymbolBits));
+    EntryWord seenBefore = 0;
+    [&]<int... S>(std::integer_sequence<int, S...>) {
+        ((seenBefore |= ~NonZeroGroups(w ^ (w >> (kSymbolBits * (S + 2))))), ...);
+    }
+    (std::make_integer_sequence<int, (Len > 2 ? Len - 2 : 0)>{});
+    return (starts & seenBefore & LeadingGroups(Len) & ~LeadingGroups(2) & kGroupTop) == 0;
+}
+
+inline bool SameTogether(EntryWord w) {
+    return ByLength(EntryLength(w), 1, [w](auto l) -> EntryWord {
+               return SameTogetherOf<decltype(l)::value>(w);
+           }) != 0;
+}
+
+// No position where the entry holds the code unit of `letters` (the packed
+// ranks of letter) among its first `letterno` code units.
+inline bool MatchesNowhere(EntryWord w, EntryWord letters, int letterno) {
+    const EntryWord same = ~NonZeroGroups(w ^ letters) & NonZeroGroups(w) & LeadingGroups(letterno);
+    return same == 0;
+}
+
+// The loops of the parallel forms over one run of entries. Rewrites in[0..m)
+// into out[0..m); true when some entry changed.
+template <typename Work>
+bool RewriteAll(const EntryWord* in, EntryWord* out, std::size_t m, Work& work) {
+    bool changed = false;
+    for (std::size_t i = 0; i < m; ++i) {
+        out[i] = work(in[i]);
+        changed |= out[i] != in[i];
+    }
+    return changed;
+}
+
+// Sets bit i % 64 of passed[i / 64] for each entry in[i] that passes the test
+// (m a multiple of 64 except at the end of the list); returns how many passed.
+template <typename Test>
+std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passed, Test& test) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < m; i += 64) {
+        const std::size_t end = std::min<std::size_t>(m, i + 64);
+        std::uint64_t bits = 0;
+        for (std::size_t j = i; j < end; ++j) bits |= std::uint64_t{test(in[j])} << (j - i);
+        passed[i / 64] = bits;
+        count += static_cast<std::size_t>(std::popcount(bits));
+    }
+    return count;
+}
+
+}  // namespace narabio::kernels

@@ -1,0 +1,234 @@
+#include "engine/Generation.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+
+#include "engine/Engine.h"
+#include "engine/Parallel.h"
+
+namespace narabio {
+
+namespace {
+
+// Words in the table of the lowest levels at most: it stays in the cache.
+constexpr std::uint64_t kMaxTableWords = 32768;
+
+inline std::uint32_t Bit(int position) { return std::uint32_t{1} << position; }
+
+// The position of the i-th (from 0) set bit.
+inline int NthPosition(std::uint32_t set, int i) {
+    for (; i > 0; --i) set &= set - 1;
+    return std::countr_zero(set);
+}
+
+std::uint64_t Binomial(int n, int r) {
+    if (r < 0 || r > n) return 0;
+    std::uint64_t c = 1;
+    for (int i = 1; i <= r; ++i) c = c * static_cast<std::uint64_t>(n - r + i) / i;
+    return c;
+}
+
+}  // namespace
+
+PermutationTree::PermutationTree(const int* ranks, int n, int k, bool withRepetition)
+    : n_(std::clamp(n, 0, 10)), k_(std::clamp(k, 1, 10)), rep_(withRepetition) {
+    for (int i = 0; i < n_; ++i) ranks_[static_cast<std::size_t>(i)] = ranks[i];
+    // Choices at a node depth levels above the leaves.
+    auto choices = [this](int depth) -> std::uint64_t {
+        if (rep_) return static_cast<std::uint64_t>(n_);
+        return static_cast<std::uint64_t>(std::max(0, n_ - k_ + depth));
+    };
+    entriesBelow_[0] = 1;
+    nodesBelow_[0] = 1;
+    for (int d = 1; d <= k_; ++d) {
+        const auto i = static_cast<std::size_t>(d);
+        entriesBelow_[i] = choices(d) * entriesBelow_[i - 1];
+        nodesBelow_[i] = 1 + choices(d) * nodesBelow_[i - 1];
+    }
+    if (entries() == 0) return;
+
+    // As many of the lowest levels in the table as fit; the top level stays
+    // above it.
+    for (int depth = 1; depth < k_; ++depth) {
+        const int free = rep_ ? n_ : n_ - k_ + depth;
+        const std::uint64_t sets = rep_ ? 1 : Binomial(n_, free);
+        if (sets * entriesBelow(depth) <= kMaxTableWords) tableDepth_ = depth;
+    }
+    upper_ = k_ - tableDepth_;
+    for (int depth = 0; depth <= tableDepth_; ++depth) {
+        const auto d = static_cast<std::size_t>(depth);
+        const int level = k_ - depth;
+        if (rep_) {
+            fillTable(tables_[d], level, 0, allPositions());
+            continue;
+        }
+        const int free = n_ - level;
+        tableAt_[d].assign(std::size_t{1} << n_, 0);
+        tables_[d].reserve(static_cast<std::size_t>(Binomial(n_, free) * entriesBelow(depth)));
+        for (std::uint32_t set = 0; set <= allPositions(); ++set) {
+            if (std::popcount(set) != free) continue;
+            tableAt_[d][set] = static_cast<std::uint32_t>(tables_[d].size());
+            fillTable(tables_[d], level, 0, set);
+        }
+    }
+}
+
+void PermutationTree::fillTable(std::vector<EntryWord>& table, int level, EntryWord w,
+                                std::uint32_t rest) {
+    if (level == k_) {
+        table.push_back(w);
+        return;
+    }
+    for (std::uint32_t m = rest; m != 0; m &= m - 1) {
+        const int p = std::countr_zero(m);
+        fillTable(table, level + 1, WithSymbol(w, level, rankAt(p)), rep_ ? rest : rest & ~Bit(p));
+    }
+}
+
+void PermutationTree::setFrom(int level, Path& path) const {
+    for (int j = level; j < upper_; ++j) {
+        const auto i = static_cast<std::size_t>(j);
+        if (j > level) path.position[i] = std::countr_zero(path.rest[i]);
+        const int p = path.position[i];
+        path.prefix[i + 1] = WithSymbol(path.prefix[i], j, rankAt(p));
+        path.rest[i + 1] = rep_ ? path.rest[i] : path.rest[i] & ~Bit(p);
+    }
+}
+
+void PermutationTree::startPath(std::uint64_t block, Path& path) const {
+    // The block's number in the mixed radix of the upper levels' choices.
+    std::array<int, 10> digit{};
+    for (int l = upper_ - 1; l >= 0; --l) {
+        const auto choices = static_cast<std::uint64_t>(rep_ ? n_ : n_ - l);
+        digit[static_cast<std::size_t>(l)] = static_cast<int>(block % choices);
+        block /= choices;
+    }
+    path.rest[0] = allPositions();
+    path.prefix[0] = 0;
+    for (int l = 0; l < upper_; ++l) {
+        const auto i = static_cast<std::size_t>(l);
+        path.position[i] = rep_ ? digit[i] : NthPosition(path.rest[i], digit[i]);
+        path.prefix[i + 1] = WithSymbol(path.prefix[i], l, rankAt(path.position[i]));
+        path.rest[i + 1] = rep_ ? path.rest[i] : path.rest[i] & ~Bit(path.position[i]);
+    }
+}
+
+bool PermutationTree::nextPath(Path& path) const {
+    for (int l = upper_ - 1; l >= 0; --l) {
+        const auto i = static_cast<std::size_t>(l);
+        const std::uint32_t later = path.rest[i] & ~((Bit(path.position[i]) << 1) - 1);
+        if (later != 0) {
+            path.position[i] = std::countr_zero(later);
+            setFrom(l, path);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PermutationTree::write(std::uint64_t first, std::uint64_t count, EntryWord* out) const {
+    if (count == 0) return;
+    const std::uint64_t block = blockEntries();
+    std::uint64_t skip = first % block;
+    Path path;
+    startPath(first / block, path);
+    while (true) {
+        const EntryWord* words =
+            lowest(tableDepth_, path.rest[static_cast<std::size_t>(upper_)]) + skip;
+        const EntryWord prefix = path.prefix[static_cast<std::size_t>(upper_)];
+        const std::uint64_t m = std::min(block - skip, count);
+        for (std::uint64_t j = 0; j < m; ++j) out[j] = prefix | words[j];
+        out += m;
+        count -= m;
+        if (count == 0) return;
+        skip = 0;
+        nextPath(path);
+    }
+}
+
+void PermutationTree::writeBelow(int depth, EntryWord prefix, std::uint32_t rest,
+                                 EntryWord* out) const {
+    if (depth <= tableDepth_) {
+        const EntryWord* words = lowest(depth, rest);
+        const std::uint64_t m = entriesBelow(depth);
+        for (std::uint64_t j = 0; j < m; ++j) out[j] = prefix | words[j];
+        return;
+    }
+    const int level = k_ - depth;
+    const std::uint64_t step = entriesBelow(depth - 1);
+    for (std::uint32_t m = rest; m != 0; m &= m - 1) {
+        const int p = std::countr_zero(m);
+        writeBelow(depth - 1, WithSymbol(prefix, level, rankAt(p)), rep_ ? rest : rest & ~Bit(p),
+                   out);
+        out += step;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Generation on the calling thread: the tree walked node by node with one poll
+// each. A subtree whose polls are all known to find the F1 latch clear is
+// written in one go, with its polls counted at once.
+
+std::size_t Engine::Generate(const PermutationTree& tree, EntryWord* out, bool& interrupted) {
+    struct Walk {
+        Engine& engine;
+        const PermutationTree& tree;
+        EntryWord* out;
+        std::size_t count = 0;
+        bool interrupted = false;
+
+        void node(int depth, EntryWord prefix, std::uint32_t rest) {
+            if (interrupted) return;
+            const int k = tree.levels();
+            if (depth < k && engine.SkipQuietPolls(tree.nodesBelow(depth))) {
+                tree.writeBelow(depth, prefix, rest, out + count);
+                count += static_cast<std::size_t>(tree.entriesBelow(depth));
+                return;
+            }
+            if (engine.CheckAbort()) interrupted = true;
+            if (depth == 0) {
+                out[count++] = prefix;
+                return;
+            }
+            const int level = k - depth;
+            int i = 0;
+            for (std::uint32_t m = rest; m != 0; m &= m - 1) {
+                const int p = std::countr_zero(m);
+                node(depth - 1, WithSymbol(prefix, level, tree.rankAt(p)),
+                     tree.withRepetition() ? rest : rest & ~Bit(p));
+                ++i;
+                if (depth == k) engine.window_.setProgressPosition(i);
+            }
+        }
+    };
+    Walk walk{*this, tree, out};
+    walk.node(tree.levels(), 0, tree.allPositions());
+    interrupted = walk.interrupted;
+    return walk.count;
+}
+
+// ---------------------------------------------------------------------------
+// Generation on the workers: each task writes one run of entries, found from
+// the entries' numbers alone.
+
+bool Engine::GenerateParallel(const PermutationTree& tree, EntryWord* out) {
+    const std::uint64_t total = tree.entries();
+    const std::uint64_t block = tree.blockEntries();
+    // Whole blocks per task, about twice the usual task: writing is the lightest work.
+    const std::uint64_t per = block * std::max<std::uint64_t>(1, 2 * parallel::TaskSize() / block);
+    parallel::Run run(window_, total, tree.letters());
+    run.forEach(static_cast<std::size_t>((total + per - 1) / per),
+                [&](std::size_t t, parallel::Worker& w) {
+                    const std::uint64_t first = t * per;
+                    const std::uint64_t m = std::min(per, total - first);
+                    tree.write(first, m, out + first);
+                    w.checkpoint(m);
+                });
+    if (run.outOfMemory()) throw std::bad_alloc();
+    // As on one thread, the bar runs to the end also after an interruption.
+    run.finish();
+    return !run.interrupted();
+}
+
+}  // namespace narabio

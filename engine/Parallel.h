@@ -1,0 +1,170 @@
+#pragma once
+
+// Work on large lists spread over the cores. The calling thread (the window's
+// thread) keeps the window alive while the workers run: every poll interval it
+// moves the progress bar and reads the F1 latch, and on a press it pauses the
+// workers, asks the question and either lets them go on or stops them. Only the
+// calling thread ever touches the window; the workers see two flags.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "engine/WindowOps.h"
+
+namespace narabio {
+
+// A non-owning reference to something callable, cheap to pass to code that
+// is not a template. The callable must outlive the reference.
+template <typename Signature>
+class FunctionRef;
+
+template <typename R, typename... Args>
+class FunctionRef<R(Args...)> {
+  public:
+    template <typename F,
+              typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef> &&
+                                          std::is_invocable_r_v<R, F&, Args...>>>
+    // Not explicit: it stands in for a callable parameter.
+    FunctionRef(F&& f)
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* object, Args... args) -> R {
+              return (*static_cast<std::remove_reference_t<F>*>(object))(
+                  std::forward<Args>(args)...);
+          }) {}
+
+    R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+  private:
+    void* object_;
+    R (*call_)(void*, Args...);
+};
+
+namespace parallel {
+
+// Threads that work on a large list; the calling thread comes on top of them.
+// Default: one per processor. 1 means that every list takes the one-thread path.
+int Workers();
+// 0 goes back to the default.
+void SetWorkers(int workers);
+
+// Lists of at least this many entries (and generations that make at least this
+// many) are worked on by several threads. Default: 1,048,576.
+std::size_t Threshold();
+void SetThreshold(std::size_t entries);
+
+// How often the calling thread reads the F1 latch and moves the bar while the
+// workers run. Default: 25 ms.
+std::chrono::milliseconds PollInterval();
+void SetPollInterval(std::chrono::milliseconds interval);
+
+// Entries that a task works on between two looks at the flags, about (a
+// multiple of 64). Default: 16,384. Tests make it small, so that small lists
+// are cut into many tasks.
+std::size_t TaskSize();
+void SetTaskSize(std::size_t entries);
+
+// Whether work over this many entries takes the parallel path.
+inline bool UseFor(std::uint64_t entries) { return Workers() > 1 && entries >= Threshold(); }
+
+class Run;
+
+// What a task sees of the run it belongs to.
+class Worker {
+  public:
+    // The worker's number, from 0 to Run::workers() - 1: an index for scratch
+    // buffers of its own.
+    int index() const { return index_; }
+    // Counts units of finished work for the progress bar and waits while the
+    // run is paused. False when the run is to stop: the task then returns at once.
+    bool checkpoint(std::uint64_t units);
+
+  private:
+    friend class Run;
+    Worker(Run& run, int index, bool alone) : run_(run), index_(index), alone_(alone) {}
+    Run& run_;
+    int index_;
+    bool alone_;  // the calling thread itself, with no workers beside it
+};
+
+// One operation's work on the workers, in one or more phases. The bar runs
+// from its current position up to lastPosition as units of work are counted
+// (totalUnits in all), and never back.
+class Run {
+  public:
+    Run(WindowOps& window, std::uint64_t totalUnits, int lastPosition);
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run();
+
+    // Workers of every phase of this run (scratch buffers are made for this many).
+    int workers() const { return workers_; }
+
+    // One phase: task(t, worker) for every t from 0 to tasks - 1, each task
+    // once, in any order and on any worker. Workers check the flags between
+    // tasks, so a task should take well under a millisecond or call
+    // checkpoint() now and then. True when every task ran to its end; false
+    // when the user stopped the run or memory ran out (then no later phase
+    // should start). An exception other than std::bad_alloc from a task or from
+    // the window is thrown again here once every thread has left.
+    bool forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> task);
+
+    // Units done outside forEach (such as work that turned out not to be needed).
+    void count(std::uint64_t units);
+    // Sets the units of the whole run anew, between phases, once the work
+    // ahead is known. The bar still never moves back.
+    void setTotal(std::uint64_t units);
+    // Moves the bar to lastPosition when the run was not stopped by the user.
+    void finish();
+
+    bool interrupted() const { return interrupted_; }
+    bool outOfMemory() const { return outOfMemory_.load(); }
+    bool stopped() const { return stop_.load(); }
+
+  private:
+    friend class Worker;
+
+    void pollLoop();
+    void poll();
+    void askWhilePaused();
+    void park();
+    void runAlone(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> task);
+    void runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, Worker& w);
+    void publishProgress();
+    bool pollDue() const;
+
+    using Clock = std::chrono::steady_clock;
+
+    WindowOps& window_;
+    std::uint64_t totalUnits_;
+    const int lastPosition_;
+    const int workers_;
+    const std::chrono::milliseconds interval_;
+    int shownPosition_ = -1;
+    Clock::time_point nextPoll_{};  // the first poll comes at once
+    bool interrupted_ = false;
+
+    std::atomic<std::uint64_t> doneUnits_{0};
+    std::atomic<std::size_t> nextTask_{0};
+    std::atomic<bool> pause_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> outOfMemory_{false};
+
+    std::mutex mutex_;
+    std::condition_variable changed_;  // a worker parked or finished
+    std::condition_variable resume_;   // the pause is over
+    int parked_ = 0;
+    int finished_ = 0;
+    int team_ = 0;  // workers in the current phase
+    std::exception_ptr failure_;
+};
+
+}  // namespace parallel
+}  // namespace narabio

@@ -1,0 +1,120 @@
+// The in-place and new-list forms of the long-operation frame on the workers:
+// the same steps as on one thread, with the loop over the entries cut into
+// tasks of consecutive entries.
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Parallel.h"
+
+namespace narabio {
+
+namespace {
+
+constexpr std::uint64_t kEntryBytes = sizeof(EntryWord);
+
+}  // namespace
+
+bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
+    const std::size_t n = list.size();
+    if (RefusedForMemory(n, n * kEntryBytes)) return false;
+    BeginWork(kWordProcess);
+    // The backup copy: the list itself is only replaced when every entry is done.
+    const EntryList backup = list;
+    const int last = n == 0 ? 0 : static_cast<int>(n - 1);
+    window_.setProgressMax(last);
+    bool interrupted = false;
+    const std::size_t per = parallel::TaskSize();
+    const std::size_t tasks = (n + per - 1) / per;
+    try {
+        WordVector out(n);
+        const EntryWord* in = backup.words().data();
+        std::atomic<bool> changed{false};
+        parallel::Run run(window_, n, last);
+        run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
+            const std::size_t first = t * per;
+            const std::size_t m = std::min(per, n - first);
+            if (rewrite(in + first, out.data() + first, m)) {
+                changed.store(true, std::memory_order_relaxed);
+            }
+            w.checkpoint(m);
+        });
+        if (run.outOfMemory()) throw std::bad_alloc();
+        interrupted = run.interrupted();
+        if (!interrupted) run.finish();
+        window_.setProgressPosition(0);
+        // A list that came out the same keeps its storage, shared with its copies.
+        if (!interrupted && changed.load()) list = EntryList(backup.alphabetPtr(), std::move(out));
+    } catch (const std::bad_alloc&) {
+        return AbandonForMemory();
+    }
+    EndWork();
+    return !interrupted;
+}
+
+bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
+    const std::size_t n = list.size();
+    const std::size_t bitWords = (n + 63) / 64;
+    // The new list may need room for every entry; the entries that pass are
+    // marked in a bit set first.
+    if (RefusedForMemory(n, n * kEntryBytes + bitWords * sizeof(std::uint64_t))) return false;
+    BeginWork(kWordExtract);
+    bool interrupted = false;
+    // A multiple of 64: each task fills whole words of the bit set.
+    const std::size_t per = parallel::TaskSize();
+    const std::size_t tasks = (n + per - 1) / per;
+    try {
+        const EntryWord* in = list.words().data();
+        window_.setProgressMax(static_cast<int>(n));
+        // Two passes: testing, then copying what passed.
+        parallel::Run run(window_, 2 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1));
+        std::unique_ptr<std::uint64_t[]> passed(new std::uint64_t[bitWords]);
+        std::vector<std::size_t> at(tasks + 1, 0);
+        run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
+            const std::size_t first = t * per;
+            const std::size_t m = std::min(per, n - first);
+            at[t + 1] = test(in + first, m, passed.get() + first / 64);
+            w.checkpoint(m);
+        });
+        // Where each task's entries go in the new list.
+        for (std::size_t t = 0; t < tasks; ++t) at[t + 1] += at[t];
+        const std::size_t kept = at[tasks];
+        WordVector out;
+        if (!run.stopped()) {
+            if (kept == n) {
+                run.count(n);
+            } else {
+                out.resize(kept);
+                run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
+                    const std::size_t first = t * per;
+                    const std::size_t m = std::min(per, n - first);
+                    EntryWord* to = out.data() + at[t];
+                    const std::uint64_t* bits = passed.get() + first / 64;
+                    for (std::size_t i = 0; i < m; i += 64) {
+                        for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
+                            *to++ = in[first + i + static_cast<std::size_t>(std::countr_zero(b))];
+                        }
+                    }
+                    w.checkpoint(m);
+                });
+            }
+        }
+        if (run.outOfMemory()) throw std::bad_alloc();
+        interrupted = run.interrupted();
+        if (!interrupted) run.finish();
+        window_.setProgressPosition(0);
+        // When every entry passed, the list keeps its storage.
+        if (!interrupted && kept != n) list = EntryList(list.alphabetPtr(), std::move(out));
+    } catch (const std::bad_alloc&) {
+        return AbandonForMemory();
+    }
+    EndWork();
+    return !interrupted;
+}
+
+}  // namespace narabio
