@@ -94,7 +94,9 @@ inline std::string Show(const Strings& v) {
     std::string s = "[";
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (i) s += ", ";
-        s += "\"" + Utf8(v[i]) + "\"";
+        s += '"';
+        s += Utf8(v[i]);
+        s += '"';
     }
     return s + "]";
 }
