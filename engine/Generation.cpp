@@ -1,8 +1,11 @@
 #include "engine/Generation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "engine/Engine.h"
 #include "engine/Parallel.h"
@@ -10,6 +13,12 @@
 namespace narabio {
 
 namespace {
+
+std::u16string TooManyEntriesText(std::uint64_t count) {
+    return u"順列の個数が多すぎます（" + GroupedNumber(count) +
+           u" 個）。一度に扱えるのは 2,147,483,647 個までです。文字の数か並べる個数を減らして"
+           u"ください。";
+}
 
 // Words in the table of the lowest levels at most: it stays in the cache.
 constexpr std::uint64_t kMaxTableWords = 32768;
@@ -229,6 +238,82 @@ bool Engine::GenerateParallel(const PermutationTree& tree, EntryWord* out) {
     // As on one thread, the bar runs to the end also after an interruption.
     run.finish();
     return !run.interrupted();
+}
+
+// ---------------------------------------------------------------------------
+// Generation
+
+bool Engine::MakePermutations(bool withRepetition) {
+    BeginWork(kWordProcess);
+    window_.setProgressMax(letterno);
+    window_.clearResults();
+    ReadInput();
+    const int n = letterno;
+    const int k = useno;
+
+    // Size the run before anything is made.
+    const std::uint64_t count = PermutationCount(n, k, withRepetition);
+    auto refuse = [&](const std::u16string& text) {
+        EndWork();
+        window_.setProgressPosition(0);
+        window_.showWarning(text);
+        return false;
+    };
+    const std::uint64_t have = PList.size();
+    if (count + have > kMaxEntries) return refuse(TooManyEntriesText(count));
+    // The grown list; entries already there are copied once more while it grows.
+    const std::uint64_t need = (count + 2 * have) * sizeof(EntryWord);
+    if (const std::u16string text = MemoryShortage(count, need); !text.empty()) {
+        return refuse(text);
+    }
+
+    // The alphabet of the session: the letters, digits and "-". Entries already
+    // in the list (normally none) are carried over into it.
+    std::u16string units = letter;
+    if (have > 0) units += std::u16string(PList.alphabet().units());
+    auto alphabet = std::make_shared<const Alphabet>(units);
+    std::array<int, 10> ranks{};
+    for (int i = 0; i < n; ++i) {
+        ranks[static_cast<std::size_t>(i)] = alphabet->rankOf(letter[static_cast<std::size_t>(i)]);
+    }
+    bool interrupted = false;
+
+    try {
+        WordVector& words = PList.editWords();
+        if (!(PList.alphabet() == *alphabet)) {
+            const Alphabet& old = PList.alphabet();
+            for (EntryWord& w : words) w = EncodeEntry(*alphabet, DecodeEntry(old, w));
+        }
+        PList.setAlphabet(alphabet);
+        // Sized first and filled afterwards: the buffer is not cleared in between.
+        const std::size_t start = words.size();
+        words.resize(start + count);
+        window_.setProgressMax(n);
+        std::size_t made = 0;
+        // The count buttons give 1 to 10; nothing is made for anything else.
+        if (k >= 1 && k <= 10) {
+            const PermutationTree tree(ranks.data(), n, k, withRepetition);
+            if (parallel::UseFor(count)) {
+                // Entries are made all over the list at once: an interrupted
+                // run leaves the list as it was.
+                interrupted = !GenerateParallel(tree, words.data() + start);
+                made = interrupted ? 0 : static_cast<std::size_t>(count);
+            } else {
+                made = Generate(tree, words.data() + start, interrupted);
+            }
+        }
+        if (start + made == 0) {
+            PList.clear();
+        } else {
+            words.resize(start + made);
+        }
+    } catch (const std::bad_alloc&) {
+        return AbandonForMemory();
+    }
+
+    EndWork();
+    window_.setProgressPosition(0);
+    return !interrupted;
 }
 
 }  // namespace narabio

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/Frame.h"
+#include "engine/Releaser.h"
+
 namespace narabio {
 
 namespace {
@@ -313,6 +317,59 @@ std::optional<std::size_t> KeepFirstOccurrencesIn(std::span<EntryWord> words, co
     }
     if (!FlagFirstByBuckets(words, keep.get(), poll, releaser)) return std::nullopt;
     return Compact(words, keep.get(), poll);
+}
+
+// ---------------------------------------------------------------------------
+// Dictionary sort and single-ising
+
+bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
+    const std::size_t n = list.size();
+    if (parallel::UseFor(n)) return SortOrSingleParallel(list, sortMode);
+    // Sorting needs the working copy and a second buffer; single-ising the
+    // working copy, the keys spread over buckets with their positions, and one
+    // flag per entry.
+    const std::uint64_t need =
+        sortMode ? 2 * n * frame::kEntryBytes : n * (2 * frame::kEntryBytes + 4 + 1);
+    if (RefusedForMemory(n, need)) return false;
+    BeginWork(sortMode ? kWordProcess : kWordExtract);
+    window_.setProgressMax(static_cast<int>(n));
+    window_.setProgressPosition(0);
+    bool interrupted = false;
+    try {
+        Releaser releaser;
+        const std::span<const EntryWord> in = list.words();
+        WordVector keys;
+        keys.reserve(n);
+        // Each entry is taken into the working copy with its own poll; the
+        // ordering itself is done in a few linear passes afterwards, which
+        // poll as they go.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (CheckAbort()) {
+                interrupted = true;
+                break;
+            }
+            keys.push_back(in[i]);
+            window_.setProgressPosition(static_cast<int>(i));
+        }
+        auto pollInPass = [this] { return CheckAbortInPass(); };
+        const PassPoll poll(pollInPass);
+        if (!interrupted) {
+            interrupted = sortMode ? !SortEntries(keys, poll, &releaser)
+                                   : !KeepFirstOccurrences(keys, poll, &releaser);
+        }
+        if (!interrupted) {
+            // A list that was already in order, or had no repeats, keeps its storage.
+            const PassEnd compared = frame::CompareWords(keys, in, poll);
+            interrupted = compared == PassEnd::Stopped ||
+                          !frame::Conclude(list, list.alphabetPtr(), keys,
+                                           compared == PassEnd::Left, releaser, poll);
+        }
+    } catch (const std::bad_alloc&) {
+        return AbandonForMemory();
+    }
+    EndWork();
+    window_.setProgressPosition(0);
+    return !interrupted;
 }
 
 }  // namespace narabio

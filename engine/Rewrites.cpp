@@ -1,0 +1,161 @@
+// The rewrites: every entry of the list replaced by another.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "engine/Engine.h"
+#include "engine/EntryKernels.h"
+#include "engine/Frame.h"
+
+namespace narabio {
+
+namespace {
+
+using frame::kDigits;
+using kernels::SymbolBit;
+
+// Packs the first len ranks (at most kMaxEntryLength).
+EntryWord Pack(const int* ranks, int len) {
+    EntryWord w = 0;
+    for (int pos = 0; pos < len && pos < kMaxEntryLength; ++pos) w = WithSymbol(w, pos, ranks[pos]);
+    return w;
+}
+
+// Keeps only the first len symbols.
+inline EntryWord Truncate(EntryWord w, int len) {
+    if (len <= 0) return 0;
+    if (len >= kMaxEntryLength) return w;
+    const EntryWord mask = ~EntryWord{0} << (64 - kSymbolBits * len);
+    return w & mask;
+}
+
+}  // namespace
+
+bool Engine::MakeCombination(EntryList& list) {
+    const Alphabet& a = list.alphabet();
+    const int n = letterno;
+    const bool masked = InFukumen;
+    // Which ranks are counted, and in masked mode the digit of each rank.
+    std::uint32_t counted = 0;
+    std::array<int, 32> digitOfRank{};
+    std::array<int, 10> digitRank{};
+    for (int d = 0; d < 10; ++d)
+        digitRank[static_cast<std::size_t>(d)] = a.rankOf(kDigits[static_cast<std::size_t>(d)]);
+    if (masked) {
+        for (int d = 0; d < n && d < 10; ++d) {
+            const int r = digitRank[static_cast<std::size_t>(d)];
+            counted |= SymbolBit(r);
+            digitOfRank[static_cast<std::size_t>(r)] = d;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const int r = a.rankOf(letter[static_cast<std::size_t>(i)]);
+            if (r != 0) counted |= SymbolBit(r);
+        }
+    }
+    counted &= ~std::uint32_t{1};  // rank 0 is never a code unit
+    // The counted ranks usually lie within 16 ranks of each other: then one
+    // word of 4-bit counters holds them all.
+    const int base = counted == 0 ? 0 : std::countr_zero(counted);
+    const int width = counted == 0 ? 0 : std::bit_width(counted) - base;
+
+    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
+        int ranks[kMaxEntryLength];
+        int len = 0;
+        if (!masked && width <= 16) return kernels::SortedUnits(w, counted, base, width);
+        if (!masked) {
+            // The counted code units of the entry, in ascending order: a
+            // counting sort with one 4-bit counter per rank.
+            std::uint32_t present = 0;
+            bool repeated = false;
+            const int units = EntryLength(w);
+            for (int pos = 0; pos < units; ++pos) {
+                const std::uint32_t bit = SymbolBit(EntrySymbol(w, pos));
+                repeated |= (present & bit) != 0;
+                present |= bit;
+            }
+            present &= counted;
+            EntryWord out = 0;
+            if (!repeated) {
+                // Every code unit once: the ranks in ascending order.
+                int shift = 64 - kSymbolBits;
+                while (present != 0) {
+                    out |= static_cast<EntryWord>(std::countr_zero(present)) << shift;
+                    present &= present - 1;
+                    shift -= kSymbolBits;
+                }
+                return out;
+            }
+            std::uint64_t cnt[2] = {0, 0};
+            for (int pos = 0; pos < units; ++pos) {
+                const int r = EntrySymbol(w, pos);
+                if (counted & SymbolBit(r)) cnt[r >> 4] += std::uint64_t{1} << (4 * (r & 15));
+            }
+            while (present != 0) {
+                const int r = std::countr_zero(present);
+                present &= present - 1;
+                for (int c = static_cast<int>((cnt[r >> 4] >> (4 * (r & 15))) & 15); c > 0; --c) {
+                    out = WithSymbol(out, len++, r);
+                }
+            }
+            return out;
+        }
+        // Masked: how often each digit occurs, most frequent first.
+        std::array<int, 10> byDigit{};
+        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
+            const int r = EntrySymbol(w, pos);
+            if (r == 0) break;
+            if (counted & SymbolBit(r))
+                ++byDigit[static_cast<std::size_t>(digitOfRank[static_cast<std::size_t>(r)])];
+        }
+        const int m = std::clamp(n, 0, 10);
+        // Most frequent first: an insertion sort of at most ten counts.
+        for (int i = 1; i < m; ++i) {
+            const int v = byDigit[static_cast<std::size_t>(i)];
+            int j = i;
+            for (; j > 0 && byDigit[static_cast<std::size_t>(j - 1)] < v; --j) {
+                byDigit[static_cast<std::size_t>(j)] = byDigit[static_cast<std::size_t>(j - 1)];
+            }
+            byDigit[static_cast<std::size_t>(j)] = v;
+        }
+        for (int d = 0; d < m; ++d) {
+            for (int c = byDigit[static_cast<std::size_t>(d)]; c > 0 && len < kMaxEntryLength;
+                 --c) {
+                ranks[len++] = digitRank[static_cast<std::size_t>(d)];
+            }
+        }
+        return Pack(ranks, len);
+    });
+}
+
+bool Engine::MakeCircular(EntryList& list) {
+    const int dash = list.alphabet().rankOf(u'-');
+    const int turns = useno - 1;
+    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
+        const int len = EntryLength(w);
+        return kernels::WithLast(kernels::LeastOfTurns(w, len, turns), len, dash);
+    });
+}
+
+bool Engine::MakeNecklace(EntryList& list) {
+    const int dash = list.alphabet().rankOf(u'-');
+    const int k = useno;
+    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
+        // Every rotation of the entry and of its mirror image: the first k - 1
+        // turns of the entry and k of its mirror image reach all of them.
+        const EntryWord current = Truncate(w, k);
+        const int len = EntryLength(current);
+        return kernels::WithLast(kernels::LeastTurn(current, len), len, dash);
+    });
+}
+
+bool Engine::MaskLetters(EntryList& list) {
+    const Alphabet& a = list.alphabet();
+    std::array<int, 10> digitRank{};
+    for (int d = 0; d < 10; ++d)
+        digitRank[static_cast<std::size_t>(d)] = a.rankOf(kDigits[static_cast<std::size_t>(d)]);
+    return RunInPlace(list, [&](EntryWord w) { return kernels::Masked(w, digitRank); });
+}
+
+}  // namespace narabio
