@@ -40,6 +40,21 @@ constexpr EntryWord NonZeroGroups(EntryWord x) {
 
 inline std::uint32_t SymbolBit(int rank) { return std::uint32_t{1} << rank; }
 
+// Packs the first len ranks (at most kMaxEntryLength).
+inline EntryWord Pack(const int* ranks, int len) {
+    EntryWord w = 0;
+    for (int pos = 0; pos < len && pos < kMaxEntryLength; ++pos) w = WithSymbol(w, pos, ranks[pos]);
+    return w;
+}
+
+// Keeps only the first len symbols.
+inline EntryWord Truncate(EntryWord w, int len) {
+    if (len <= 0) return 0;
+    if (len >= kMaxEntryLength) return w;
+    const EntryWord mask = ~EntryWord{0} << (64 - kSymbolBits * len);
+    return w & mask;
+}
+
 // The ranks an entry holds, one bit each.
 inline std::uint32_t Present(EntryWord w) {
     std::uint32_t p = 0;

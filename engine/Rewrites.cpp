@@ -13,22 +13,9 @@ namespace narabio {
 namespace {
 
 using frame::kDigits;
+using kernels::Pack;
 using kernels::SymbolBit;
-
-// Packs the first len ranks (at most kMaxEntryLength).
-EntryWord Pack(const int* ranks, int len) {
-    EntryWord w = 0;
-    for (int pos = 0; pos < len && pos < kMaxEntryLength; ++pos) w = WithSymbol(w, pos, ranks[pos]);
-    return w;
-}
-
-// Keeps only the first len symbols.
-inline EntryWord Truncate(EntryWord w, int len) {
-    if (len <= 0) return 0;
-    if (len >= kMaxEntryLength) return w;
-    const EntryWord mask = ~EntryWord{0} << (64 - kSymbolBits * len);
-    return w & mask;
-}
+using kernels::Truncate;
 
 }  // namespace
 

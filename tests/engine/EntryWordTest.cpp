@@ -1,0 +1,169 @@
+// The primitives on one packed entry, each against a table of rank lists:
+// pack, rotate, append, truncate, reverse and the symbol bits.
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/EntryKernels.h"
+
+namespace narabio::testing {
+namespace {
+
+using Ranks = std::vector<int>;
+
+// The ranks of a word, read back one position at a time.
+Ranks RanksOf(EntryWord w) {
+    Ranks r;
+    for (int pos = 0; pos < EntryLength(w); ++pos) r.push_back(EntrySymbol(w, pos));
+    return r;
+}
+
+EntryWord Word(const Ranks& r) { return kernels::Pack(r.data(), static_cast<int>(r.size())); }
+
+const Ranks kTwelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 31};
+
+TEST(EntryWord, PackPutsRanksLeftAlignedAndStopsAtTwelve) {
+    struct Case {
+        Ranks ranks;
+        int len;
+        Ranks expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{},                                        0,  {}},
+        {{3, 1, 2},                                 3,  {3, 1, 2}},
+        {{3, 1, 2},                                 2,  {3, 1}},
+        {{31},                                      1,  {31}},
+        {kTwelve,                                   12, kTwelve},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 31, 5}, 13, kTwelve},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(RanksOf(kernels::Pack(c.ranks.data(), c.len)), c.expected) << "len " << c.len;
+    }
+    EXPECT_EQ(kernels::Pack(nullptr, 0), EntryWord{0});
+    EXPECT_EQ(Word({1}), EntryWord{1} << 59) << "the first rank in bits 63..59";
+    EXPECT_EQ(Word(kTwelve) & 0xF, EntryWord{0}) << "the lowest four bits stay clear";
+}
+
+TEST(EntryWord, LengthAndSymbolReadBackThePositions) {
+    EXPECT_EQ(EntryLength(0), 0);
+    EXPECT_EQ(EntryLength(Word({1})), 1);
+    EXPECT_EQ(EntryLength(Word({31, 1})), 2);
+    EXPECT_EQ(EntryLength(Word(kTwelve)), 12);
+    EXPECT_EQ(EntrySymbol(Word({4, 9}), 1), 9);
+    EXPECT_EQ(EntrySymbol(Word({4, 9}), 2), 0) << "past the end";
+}
+
+TEST(EntryWord, TruncateKeepsTheFirstSymbols) {
+    struct Case {
+        Ranks ranks;
+        int len;
+        Ranks expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{1, 2, 3, 4}, 2,  {1, 2}},
+        {{1, 2, 3, 4}, 4,  {1, 2, 3, 4}},
+        {{1, 2, 3, 4}, 6,  {1, 2, 3, 4}},
+        {{1, 2, 3, 4}, 0,  {}},
+        {{1, 2, 3, 4}, -1, {}},
+        {kTwelve,      11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {kTwelve,      12, kTwelve},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(RanksOf(kernels::Truncate(Word(c.ranks), c.len)), c.expected) << "len " << c.len;
+    }
+}
+
+TEST(EntryWord, RotatedTurnsTheFirstSymbolsLeft) {
+    struct Case {
+        Ranks ranks;
+        int turns;
+        Ranks expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{1, 2},       1,  {2, 1}},
+        {{1, 2, 3, 4}, 1,  {2, 3, 4, 1}},
+        {{1, 2, 3, 4}, 3,  {4, 1, 2, 3}},
+        {{5, 5, 7},    2,  {7, 5, 5}},
+        {kTwelve,      11, {31, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {kTwelve,      1,  {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 31, 1}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const EntryWord w = Word(c.ranks);
+        const EntryWord turned = kernels::ByLength(EntryLength(w), w, [&](auto l) {
+            return kernels::Rotated<decltype(l)::value>(w, c.turns);
+        });
+        EXPECT_EQ(RanksOf(turned), c.expected) << "turns " << c.turns;
+    }
+}
+
+TEST(EntryWord, MirrorOfReversesTheSymbols) {
+    struct Case {
+        Ranks ranks;
+        Ranks expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{1},          {1}},
+        {{1, 2},       {2, 1}},
+        {{3, 1, 2},    {2, 1, 3}},
+        {{4, 4, 9, 4}, {4, 9, 4, 4}},
+        {kTwelve,      {31, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const EntryWord w = Word(c.ranks);
+        const EntryWord mirrored = kernels::ByLength(
+            EntryLength(w), w, [&](auto l) { return kernels::MirrorOf<decltype(l)::value>(w); });
+        EXPECT_EQ(RanksOf(mirrored), c.expected);
+    }
+}
+
+TEST(EntryWord, WithLastAppendsUnlessFull) {
+    struct Case {
+        Ranks ranks;
+        int rank;
+        Ranks expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{},                                 7,  {7}},
+        {{1, 2},                             7,  {1, 2, 7}},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 31, kTwelve},
+        {kTwelve,                            7,  kTwelve},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const EntryWord w = Word(c.ranks);
+        EXPECT_EQ(RanksOf(kernels::WithLast(w, EntryLength(w), c.rank)), c.expected);
+    }
+}
+
+TEST(EntryWord, SymbolBitsOfTheRanksHeld) {
+    struct Case {
+        Ranks ranks;
+        std::uint32_t expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{},        0},
+        {{1},       0x2},
+        {{3, 1, 3}, 0xA},
+        {{31},      0x80000000u},
+        {kTwelve,   0x80000FFEu},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(kernels::Present(Word(c.ranks)), c.expected);
+    EXPECT_EQ(kernels::SymbolBit(0), 1u);
+    EXPECT_EQ(kernels::SymbolBit(31), 0x80000000u);
+}
+
+}  // namespace
+}  // namespace narabio::testing
