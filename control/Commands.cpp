@@ -12,13 +12,7 @@ constexpr int kFieldWidth = 7;
 }  // namespace
 
 std::u16string FormatCount(std::uint64_t n, std::u16string_view separator) {
-    const std::string digits = std::to_string(n);
-    std::u16string grouped;
-    const std::size_t len = digits.size();
-    for (std::size_t i = 0; i < len; ++i) {
-        if (i > 0 && (len - i) % 3 == 0) grouped.append(separator);
-        grouped.push_back(static_cast<char16_t>(digits[i]));
-    }
+    std::u16string grouped = GroupedNumber(n, separator);
     if (grouped.size() < static_cast<std::size_t>(kFieldWidth)) {
         grouped.insert(0, static_cast<std::size_t>(kFieldWidth) - grouped.size(), u' ');
     }

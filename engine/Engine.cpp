@@ -46,12 +46,12 @@ std::uint64_t MemoryWithRoom(std::uint64_t bytes) {
     return bytes + bytes / 16 + (std::uint64_t{16} << 20);
 }
 
-std::u16string GroupedNumber(std::uint64_t n) {
+std::u16string GroupedNumber(std::uint64_t n, std::u16string_view separator) {
     const std::string digits = std::to_string(n);
     std::u16string out;
     const std::size_t len = digits.size();
     for (std::size_t i = 0; i < len; ++i) {
-        if (i > 0 && (len - i) % 3 == 0) out.push_back(u',');
+        if (i > 0 && (len - i) % 3 == 0) out.append(separator);
         out.push_back(static_cast<char16_t>(digits[i]));
     }
     return out;

@@ -34,8 +34,9 @@ std::uint64_t PermutationCount(int n, int k, bool withRepetition);
 // fixed size (tables, histograms) are left to that room.
 std::uint64_t MemoryWithRoom(std::uint64_t bytes);
 
-// Digits grouped in threes with ",": 3628800 -> "3,628,800".
-std::u16string GroupedNumber(std::uint64_t n);
+// Digits grouped in threes with the separator: 3628800 -> "3,628,800". The
+// counts in the messages, the history lines and the megabyte texts all use it.
+std::u16string GroupedNumber(std::uint64_t n, std::u16string_view separator = u",");
 
 // The work state and the operations on the work list. It reaches the window
 // only through WindowOps.

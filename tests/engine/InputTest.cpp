@@ -1,6 +1,8 @@
 // Reading the input controls, the busy state, the F1 poll and the two
 // counting helpers.
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "EngineTest.h"
@@ -212,6 +214,20 @@ TEST(GroupedNumber, Table) {
     };
     // clang-format on
     for (const auto& [n, text] : cases) EXPECT_EQ(GroupedNumber(n), text) << n;
+}
+
+TEST(GroupedNumber, TakesTheSeparatorGiven) {
+    // clang-format off
+    const std::tuple<std::uint64_t, std::u16string_view, std::u16string> cases[] = {
+        {999,        u".",  u"999"},
+        {1000,       u".",  u"1.000"},
+        {3628800,    u"\u00A0", u"3\u00A0628\u00A0800"},
+        {1234567,    u"",   u"1234567"},
+        {1234567,    u"''", u"1''234''567"},
+    };
+    // clang-format on
+    for (const auto& [n, separator, text] : cases)
+        EXPECT_EQ(GroupedNumber(n, separator), text) << n;
 }
 
 }  // namespace
