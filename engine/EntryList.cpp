@@ -32,11 +32,7 @@ EntryWord EncodeEntry(const Alphabet& alphabet, std::u16string_view text) {
 
 std::u16string DecodeEntry(const Alphabet& alphabet, EntryWord w) {
     std::u16string s;
-    for (int pos = 0; pos < kMaxEntryLength; ++pos) {
-        const int rank = EntrySymbol(w, pos);
-        if (rank == 0) break;
-        s.push_back(alphabet.unitOf(rank));
-    }
+    ForEachUnit(alphabet, w, [&s](char16_t u) { s.push_back(u); });
     return s;
 }
 
@@ -83,11 +79,7 @@ std::u16string EntryList::textForm() const {
     std::u16string s;
     s.reserve(static_cast<std::size_t>(textFormLength()));
     for (EntryWord w : words()) {
-        for (int pos = 0; pos < kMaxEntryLength; ++pos) {
-            const int rank = EntrySymbol(w, pos);
-            if (rank == 0) break;
-            s.push_back(alphabet_->unitOf(rank));
-        }
+        ForEachUnit(*alphabet_, w, [&s](char16_t u) { s.push_back(u); });
         s.push_back(u'\r');
         s.push_back(u'\n');
     }

@@ -42,6 +42,17 @@ inline EntryWord WithSymbol(EntryWord w, int pos, int rank) {
 EntryWord EncodeEntry(const Alphabet& alphabet, std::u16string_view text);
 std::u16string DecodeEntry(const Alphabet& alphabet, EntryWord w);
 
+// Calls unit(c) with each code unit of w in order: the one walk back from a
+// packed entry to its text, shared by every text form of an entry or a list.
+template <typename Unit>
+void ForEachUnit(const Alphabet& alphabet, EntryWord w, Unit&& unit) {
+    for (int pos = 0; pos < kMaxEntryLength; ++pos) {
+        const int rank = EntrySymbol(w, pos);
+        if (rank == 0) break;
+        unit(alphabet.unitOf(rank));
+    }
+}
+
 // Leaves new elements uninitialised, so that a buffer can be sized first and
 // filled afterwards without being cleared in between.
 template <typename T>

@@ -28,10 +28,7 @@ QString ListTextForm(const EntryList& list) {
     QChar* out = text.data();
     const Alphabet& alphabet = list.alphabet();
     for (const EntryWord w : list.words()) {
-        const int len = EntryLength(w);
-        for (int pos = 0; pos < len; ++pos) {
-            *out++ = QChar(alphabet.unitOf(EntrySymbol(w, pos)));
-        }
+        ForEachUnit(alphabet, w, [&out](char16_t u) { *out++ = QChar(u); });
         *out++ = QChar(u'\r');
         *out++ = QChar(u'\n');
     }

@@ -71,11 +71,7 @@ int ResultsView::decode(qint64 line, QChar* out) const {
     const EntryWord w = list_.word(static_cast<std::size_t>(line));
     const Alphabet& a = list_.alphabet();
     int n = 0;
-    for (; n < kMaxEntryLength; ++n) {
-        const int rank = EntrySymbol(w, n);
-        if (rank == 0) break;
-        out[n] = QChar(a.unitOf(rank));
-    }
+    ForEachUnit(a, w, [out, &n](char16_t u) { out[n++] = QChar(u); });
     return n;
 }
 
