@@ -22,6 +22,8 @@ using EntryWord = std::uint64_t;
 
 inline constexpr int kSymbolBits = 5;
 inline constexpr int kMaxEntryLength = 12;
+// Bytes one entry takes in a list.
+inline constexpr std::uint64_t kEntryBytes = sizeof(EntryWord);
 
 // Number of code units of a packed entry.
 inline int EntryLength(EntryWord w) {

@@ -22,9 +22,6 @@ namespace frame {
 
 inline constexpr std::u16string_view kDigits = u"0123456789";
 
-// Bytes one entry takes in a list.
-inline constexpr std::uint64_t kEntryBytes = sizeof(EntryWord);
-
 // The end of an operation that ran over every entry: waits for the frees of
 // its large buffers (polling as it waits), then puts the result in place of
 // the list when it changed; an unchanged list keeps its storage, shared with
@@ -57,7 +54,7 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
             return kernels::RewriteAll(in, out, m, work);
         });
     }
-    if (RefusedForMemory(n, n * frame::kEntryBytes)) return false;
+    if (RefusedForMemory(n, n * kEntryBytes)) return false;
     BeginWork(kWordProcess);
     // The backup copy: the list itself is only replaced when every entry is done.
     const EntryList backup = list;
@@ -100,7 +97,7 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
                                      return kernels::MarkPassing(in, m, passed, test);
                                  });
     }
-    if (RefusedForMemory(n, n * frame::kEntryBytes)) return false;
+    if (RefusedForMemory(n, n * kEntryBytes)) return false;
     BeginWork(kWordExtract);
     bool interrupted = false;
     try {

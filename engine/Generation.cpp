@@ -262,7 +262,7 @@ bool Engine::MakePermutations(bool withRepetition) {
     const std::uint64_t have = PList.size();
     if (count + have > kMaxEntries) return refuse(TooManyEntriesText(count));
     // The grown list; entries already there are copied once more while it grows.
-    const std::uint64_t need = (count + 2 * have) * sizeof(EntryWord);
+    const std::uint64_t need = (count + 2 * have) * kEntryBytes;
     if (const std::u16string text = MemoryShortage(count, need); !text.empty()) {
         return refuse(text);
     }

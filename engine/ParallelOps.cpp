@@ -14,12 +14,6 @@
 
 namespace narabio {
 
-namespace {
-
-constexpr std::uint64_t kEntryBytes = sizeof(EntryWord);
-
-}  // namespace
-
 bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
     const std::size_t n = list.size();
     if (RefusedForMemory(n, n * kEntryBytes)) return false;

@@ -28,8 +28,6 @@ namespace narabio {
 
 namespace {
 
-constexpr std::uint64_t kEntryBytes = sizeof(EntryWord);
-
 // Entries use the top 60 bits of a word, so a word with its lowest bit set is
 // never an entry: it marks a free slot of a hash table, or a marked entry.
 constexpr EntryWord kMark = 1;

@@ -328,8 +328,7 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     // Sorting needs the working copy and a second buffer; single-ising the
     // working copy, the keys spread over buckets with their positions, and one
     // flag per entry.
-    const std::uint64_t need =
-        sortMode ? 2 * n * frame::kEntryBytes : n * (2 * frame::kEntryBytes + 4 + 1);
+    const std::uint64_t need = sortMode ? 2 * n * kEntryBytes : n * (2 * kEntryBytes + 4 + 1);
     if (RefusedForMemory(n, need)) return false;
     BeginWork(sortMode ? kWordProcess : kWordExtract);
     window_.setProgressMax(static_cast<int>(n));
