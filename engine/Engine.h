@@ -89,6 +89,7 @@ class Engine {
     WindowOps& window() { return window_; }
 
   private:
+    // The one-thread frames of the rewrites and the filters (engine/Frame.h).
     template <typename Work>
     bool RunInPlace(EntryList& list, Work&& work);
     template <typename Test>

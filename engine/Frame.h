@@ -1,6 +1,6 @@
 // The frame the list operations share: the one-thread run over every entry
 // with its polls and progress, and the end that puts the result in place.
-// Included by the operation files only.
+// Included by the operation files (rewrites, filters, sort) only.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +20,7 @@ namespace narabio {
 
 namespace frame {
 
+// The digits in rank order, as masked entries use them.
 inline constexpr std::u16string_view kDigits = u"0123456789";
 
 // The end of an operation that ran over every entry: waits for the frees of
