@@ -162,4 +162,18 @@ bool Engine::AbandonForMemory() {
     return false;
 }
 
+bool Engine::BeginSortOrSingle(std::size_t n, std::uint64_t need, bool sortMode) {
+    if (RefusedForMemory(n, need)) return false;
+    BeginWork(sortMode ? kWordProcess : kWordExtract);
+    window_.setProgressMax(static_cast<int>(n));
+    window_.setProgressPosition(0);
+    return true;
+}
+
+bool Engine::EndWorkThenResetProgress(bool interrupted) {
+    EndWork();
+    window_.setProgressPosition(0);
+    return !interrupted;
+}
+
 }  // namespace narabio

@@ -100,6 +100,12 @@ class Engine {
     bool RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Ends an operation that ran out of memory: idle again, a message, false.
     bool AbandonForMemory();
+    // Starts a sort (sortMode) or single-ising of n entries that needs the given
+    // bytes: false, with the memory warning shown, when they are not there.
+    bool BeginSortOrSingle(std::size_t n, std::uint64_t need, bool sortMode);
+    // Ends a generation, sort or single-ising: idle again, then the bar at 0;
+    // true when it was not interrupted.
+    bool EndWorkThenResetProgress(bool interrupted);
     // Counts that many polls at once when all of them are known to find the F1
     // latch clear; false (nothing counted) otherwise.
     bool SkipQuietPolls(std::uint64_t polls);

@@ -311,9 +311,7 @@ bool Engine::MakePermutations(bool withRepetition) {
         return AbandonForMemory();
     }
 
-    EndWork();
-    window_.setProgressPosition(0);
-    return !interrupted;
+    return EndWorkThenResetProgress(interrupted);
 }
 
 }  // namespace narabio

@@ -583,10 +583,7 @@ bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
     // entry, the result, and each worker's set.
     const std::uint64_t need =
         sortMode ? 2 * n * kEntryBytes : 2 * n * kEntryBytes + n / 8 + workers * kSetBytes;
-    if (RefusedForMemory(n, need)) return false;
-    BeginWork(sortMode ? kWordProcess : kWordExtract);
-    window_.setProgressMax(static_cast<int>(n));
-    window_.setProgressPosition(0);
+    if (!BeginSortOrSingle(n, need, sortMode)) return false;
     bool interrupted = false;
     try {
         const EntryWord* in = list.words().data();
@@ -604,9 +601,7 @@ bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
     }
-    EndWork();
-    window_.setProgressPosition(0);
-    return !interrupted;
+    return EndWorkThenResetProgress(interrupted);
 }
 
 }  // namespace narabio

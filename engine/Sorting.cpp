@@ -329,10 +329,7 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     // working copy, the keys spread over buckets with their positions, and one
     // flag per entry.
     const std::uint64_t need = sortMode ? 2 * n * kEntryBytes : n * (2 * kEntryBytes + 4 + 1);
-    if (RefusedForMemory(n, need)) return false;
-    BeginWork(sortMode ? kWordProcess : kWordExtract);
-    window_.setProgressMax(static_cast<int>(n));
-    window_.setProgressPosition(0);
+    if (!BeginSortOrSingle(n, need, sortMode)) return false;
     bool interrupted = false;
     try {
         Releaser releaser;
@@ -366,9 +363,7 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
     }
-    EndWork();
-    window_.setProgressPosition(0);
-    return !interrupted;
+    return EndWorkThenResetProgress(interrupted);
 }
 
 }  // namespace narabio
