@@ -60,8 +60,9 @@ std::string Count(std::size_t n);
 // ---- the parts ----
 
 // The machine's limits, every target as a ratio to them, and the scaling
-// over the cores (Limits.cpp).
-void LimitFigures(bool big);
+// over the cores (Limits.cpp). only: the targets whose name holds this text
+// (all when empty).
+void LimitFigures(bool big, bool scaling, const std::string& only);
 // What the polls of the later passes cost, and the time from F1 to the
 // question (PollFigures.cpp).
 void PassPollCostTable(const Config& c, int rounds);

@@ -20,6 +20,12 @@ namespace narabio::bench {
 namespace {
 
 int gRepeat = 3;
+// Only the targets whose name holds this text (all when empty).
+std::string gOnly;
+
+bool Chosen(const std::string& work) {
+    return gOnly.empty() || work.find(gOnly) != std::string::npos;
+}
 
 // The best of `repeat` runs of work, each after its own untimed setup. When
 // a reference is given, it runs in every round as well, right before the
@@ -254,15 +260,18 @@ void Targets(Limits& limits, bool big) {
     auto fill = [all](std::uint64_t bytes) { return bytes == 0 ? 0.0 : FreshFill(bytes / 8, all); };
 
     // One core, 3,628,800 entries.
-    parallel::SetWorkers(1);
-    const std::uint64_t smallBytes = PermutationCount(10, 10, false) * sizeof(EntryWord);
-    std::vector<EntryWord> warm(smallBytes / 8, 1);
-    double smallRef = 0;
-    const Figure small = TimeGeneration(
-        u"ABCDEFGHIJ", 10, false, gRepeat + 2, [&] { return WarmPass(warm, 1, false); }, &smallRef);
-    parallel::SetWorkers(all);
-    rows.push_back({"generation of 3,628,800 (one core)", small,
-                    "1-core warm write of " + MBText(smallBytes), smallRef, 4, ""});
+    if (Chosen("generation of 3,628,800 (one core)")) {
+        parallel::SetWorkers(1);
+        const std::uint64_t smallBytes = PermutationCount(10, 10, false) * sizeof(EntryWord);
+        std::vector<EntryWord> warm(smallBytes / 8, 1);
+        double smallRef = 0;
+        const Figure small = TimeGeneration(
+            u"ABCDEFGHIJ", 10, false, gRepeat + 2, [&] { return WarmPass(warm, 1, false); },
+            &smallRef);
+        parallel::SetWorkers(all);
+        rows.push_back({"generation of 3,628,800 (one core)", small,
+                        "1-core warm write of " + MBText(smallBytes), smallRef, 4, ""});
+    }
 
     // Every step on 10^8 entries.
     ScriptedWindow w = QuietWindow(u"ABCDEFGHIJ", 8);
@@ -270,12 +279,15 @@ void Targets(Limits& limits, bool big) {
     Lists lists = MakeLists(e, true);
     const std::uint64_t listBytes = lists.plain.size() * sizeof(EntryWord);
 
-    double genRef = 0;
-    const Figure gen = TimeGeneration(
-        u"ABCDEFGHIJ", 8, true, gRepeat, [&] { return fill(listBytes); }, &genRef);
-    rows.push_back({"generation of 10^8", gen, "all-core fresh fill of " + MBText(listBytes),
-                    genRef, 2, "(not a target)"});
+    if (Chosen("generation of 10^8")) {
+        double genRef = 0;
+        const Figure gen = TimeGeneration(
+            u"ABCDEFGHIJ", 8, true, gRepeat, [&] { return fill(listBytes); }, &genRef);
+        rows.push_back({"generation of 10^8", gen, "all-core fresh fill of " + MBText(listBytes),
+                        genRef, 2, "(not a target)"});
+    }
     for (const Step& s : kSteps) {
+        if (!Chosen(std::string(s.name) + " on 10^8")) continue;
         double ref = 0;
         const Figure f = TimeStep(
             e, lists, s, gRepeat,
@@ -295,7 +307,7 @@ void Targets(Limits& limits, bool big) {
     lists = {};
     e.PList.clear();
 
-    if (big) {
+    if (big && Chosen("generation of 10^9")) {
         const std::uint64_t bytes = PermutationCount(10, 9, true) * sizeof(EntryWord);
         double ref = 0;
         const Figure g = TimeGeneration(
@@ -365,12 +377,13 @@ void PrintLimits(Limits& limits) {
 
 }  // namespace
 
-void LimitFigures(bool big) {
+void LimitFigures(bool big, bool scaling, const std::string& only) {
+    gOnly = only;
     const int all = parallel::Workers();
     Limits limits(all);
     PrintLimits(limits);
     Targets(limits, big);
-    Scaling(all);
+    if (scaling) Scaling(all);
 }
 
 }  // namespace narabio::bench

@@ -246,6 +246,8 @@ int main(int argc, char** argv) {
     bool big = false;
     bool port = false;
     bool latency = false;
+    bool targetsOnly = false;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--big") == 0) {
             big = true;
@@ -253,8 +255,15 @@ int main(int argc, char** argv) {
             port = true;
         } else if (std::strcmp(argv[i], "--latency") == 0) {
             latency = true;
+        } else if (std::strcmp(argv[i], "--targets") == 0) {
+            targetsOnly = true;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = argv[++i];
+            targetsOnly = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--big] [--port] [--latency]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--big] [--port] [--latency] [--targets] [--only TEXT]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -273,7 +282,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    LimitFigures(big);
+    LimitFigures(big, !targetsOnly, only);
+    if (targetsOnly) {
+        std::printf("\ntotal %.1f s\n", Seconds(t0));
+        return 0;
+    }
     BigTable(perms, rep8);
     PassPollCostTable(perms, 5);
     PassPollCostTable(rep8, 3);

@@ -14,6 +14,19 @@
 
 #include "engine/EntryList.h"
 
+// The loops over a run of entries have every call inlined into them, so that
+// the compiler can work on several entries at once. Where the system picks
+// one of several builds of a function when the program loads (ELF on x86-64),
+// they are also built for processors with AVX2, which hold four entries in a
+// register where the baseline holds two.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define NARABIO_ENTRY_LOOP __attribute__((flatten, target_clones("avx2", "default")))
+#elif defined(__GNUC__) || defined(__clang__)
+#define NARABIO_ENTRY_LOOP __attribute__((flatten))
+#else
+#define NARABIO_ENTRY_LOOP
+#endif
+
 namespace narabio::kernels {
 
 // One bit in every group, at `bit` (0 to 4) within the group.
@@ -215,13 +228,66 @@ inline EntryWord Masked(EntryWord w, const std::array<int, 10>& digitRank) {
     return out;
 }
 
-// No two neighbouring code units are equal.
+// Calls f with the entry length as a constant (0 to 12) and returns what it
+// returns; a length outside that range counts as 0.
+template <typename F>
+decltype(auto) WithLength(int len, F&& f) {
+    switch (len) {
+        case 1:
+            return f(std::integral_constant<int, 1>{});
+        case 2:
+            return f(std::integral_constant<int, 2>{});
+        case 3:
+            return f(std::integral_constant<int, 3>{});
+        case 4:
+            return f(std::integral_constant<int, 4>{});
+        case 5:
+            return f(std::integral_constant<int, 5>{});
+        case 6:
+            return f(std::integral_constant<int, 6>{});
+        case 7:
+            return f(std::integral_constant<int, 7>{});
+        case 8:
+            return f(std::integral_constant<int, 8>{});
+        case 9:
+            return f(std::integral_constant<int, 9>{});
+        case 10:
+            return f(std::integral_constant<int, 10>{});
+        case 11:
+            return f(std::integral_constant<int, 11>{});
+        case 12:
+            return f(std::integral_constant<int, 12>{});
+        default:
+            return f(std::integral_constant<int, 0>{});
+    }
+}
+
+// The ranks of the first Len code units, one bit each.
+template <int Len>
+std::uint32_t PresentOf(EntryWord w) {
+    std::uint32_t p = 0;
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        ((p |= SymbolBit(static_cast<int>((w >> (64 - kSymbolBits * (I + 1))) & 0x1F))), ...);
+    }
+    (std::make_integer_sequence<int, Len>{});
+    return p;
+}
+
+// No two neighbouring code units are equal among the first Len.
+template <int Len>
+bool NoSameNeighboursOf(EntryWord w) {
+    if constexpr (Len < 2) {
+        return true;
+    } else {
+        // Group i compares code unit i with code unit i + 1.
+        const EntryWord differ = NonZeroGroups(w ^ (w << kSymbolBits));
+        constexpr EntryWord needed = LeadingGroups(Len - 1) & kGroupTop;
+        return (differ & needed) == needed;
+    }
+}
+
 inline bool NoSameNeighbours(EntryWord w) {
-    const int len = EntryLength(w);
-    // Group i compares code unit i with code unit i + 1.
-    const EntryWord differ = NonZeroGroups(w ^ (w << kSymbolBits));
-    const EntryWord needed = LeadingGroups(len - 1) & kGroupTop;
-    return (differ & needed) == needed;
+    return WithLength(EntryLength(w), [w](auto l) { return NoSameNeighboursOf<l()>(w); });
 }
 
 // Every code unit stands in one run: no run starts with a code unit that
@@ -239,9 +305,7 @@ bool SameTogetherOf(EntryWord w) {
 }
 
 inline bool SameTogether(EntryWord w) {
-    return ByLength(EntryLength(w), 1, [w](auto l) -> EntryWord {
-               return SameTogetherOf<decltype(l)::value>(w);
-           }) != 0;
+    return WithLength(EntryLength(w), [w](auto l) { return SameTogetherOf<l()>(w); });
 }
 
 // No position where the entry holds the code unit of `letters` (the packed
@@ -263,15 +327,49 @@ bool RewriteAll(const EntryWord* in, EntryWord* out, std::size_t m, Work& work) 
     return changed;
 }
 
-// Sets bit i % 64 of passed[i / 64] for each entry in[i] that passes the test
-// (m a multiple of 64 except at the end of the list); returns how many passed.
+// Whether every one of the m words has exactly Len code units.
+template <int Len>
+bool AllOfLength(const EntryWord* in, std::size_t m) {
+    constexpr EntryWord outside = ~LeadingGroups(Len);
+    constexpr EntryWord last = LeadingGroups(Len) & ~LeadingGroups(Len - 1);
+    EntryWord stray = 0;
+    bool full = true;
+    for (std::size_t i = 0; i < m; ++i) {
+        stray |= in[i] & outside;
+        full &= (in[i] & last) != 0;
+    }
+    return stray == 0 && (Len == 0 || full);
+}
+
+// Bit j set for each of the m (at most 64) words that passes test(w, length),
+// the length given as a constant: Len for all of them, or each word's own.
+template <int Len, typename Test>
+NARABIO_ENTRY_LOOP std::uint64_t PassingBits(const EntryWord* in, std::size_t m, Test& test) {
+    std::uint8_t ok[64];
+    if (AllOfLength<Len>(in, m)) {
+        // One length for all: a loop without branches or calls.
+        for (std::size_t j = 0; j < m; ++j) ok[j] = test(in[j], std::integral_constant<int, Len>{});
+    } else {
+        for (std::size_t j = 0; j < m; ++j) {
+            ok[j] = WithLength(EntryLength(in[j]), [&](auto l) { return test(in[j], l); });
+        }
+    }
+    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < m; ++j) bits |= std::uint64_t{ok[j]} << j;
+    return bits;
+}
+
+// Sets bit i % 64 of passed[i / 64] for each entry in[i] that passes
+// test(w, length) (m a multiple of 64 except at the end of the list); returns
+// how many passed. Lists mostly hold entries of one length, so each block of
+// 64 is first tried with the length of its first entry.
 template <typename Test>
 std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passed, Test& test) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < m; i += 64) {
-        const std::size_t end = std::min<std::size_t>(m, i + 64);
-        std::uint64_t bits = 0;
-        for (std::size_t j = i; j < end; ++j) bits |= std::uint64_t{test(in[j])} << (j - i);
+        const std::size_t k = std::min<std::size_t>(m - i, 64);
+        const std::uint64_t bits = WithLength(
+            EntryLength(in[i]), [&](auto l) { return PassingBits<l()>(in + i, k, test); });
         passed[i / 64] = bits;
         count += static_cast<std::size_t>(std::popcount(bits));
     }

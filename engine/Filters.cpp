@@ -31,8 +31,9 @@ bool Engine::FilterAllLetters(EntryList& list) {
             required |= SymbolBit(r);
         }
     }
-    return RunFilter(list, [&](EntryWord w) {
-        return !impossible && (kernels::Present(w) & required) == required;
+    if (impossible) return RunFilter(list, [](EntryWord, auto) { return false; });
+    return RunFilter(list, [required](EntryWord w, auto len) {
+        return (kernels::PresentOf<len()>(w) & required) == required;
     });
 }
 
@@ -46,17 +47,19 @@ bool Engine::FilterNoMatch(EntryList& list) {
     const int n = std::min(letterno, 10);
     for (int i = 0; i < n; ++i)
         letters = WithSymbol(letters, i, a.rankOf(letter[static_cast<std::size_t>(i)]));
-    return RunFilter(list, [&](EntryWord w) { return kernels::MatchesNowhere(w, letters, n); });
+    return RunFilter(list,
+                     [letters, n](EntryWord w, auto) { return kernels::MatchesNowhere(w, letters, n); });
 }
 
 bool Engine::FilterAdjacent(EntryList& list) {
     // Every code unit's occurrences form one run: no run starts with a code
     // unit that stood somewhere before it.
-    return RunFilter(list, [](EntryWord w) { return kernels::SameTogether(w); });
+    return RunFilter(list, [](EntryWord w, auto len) { return kernels::SameTogetherOf<len()>(w); });
 }
 
 bool Engine::FilterApart(EntryList& list) {
-    return RunFilter(list, [](EntryWord w) { return kernels::NoSameNeighbours(w); });
+    return RunFilter(list,
+                     [](EntryWord w, auto len) { return kernels::NoSameNeighboursOf<len()>(w); });
 }
 
 }  // namespace narabio

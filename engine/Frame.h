@@ -112,7 +112,10 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
                 interrupted = true;
                 break;
             }
-            if (test(in[i])) kept.push_back(in[i]);
+            const EntryWord w = in[i];
+            if (kernels::WithLength(EntryLength(w), [&](auto len) { return test(w, len); })) {
+                kept.push_back(w);
+            }
             window_.setProgressPosition(static_cast<int>(i));
         }
         window_.setProgressPosition(0);

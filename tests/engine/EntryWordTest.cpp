@@ -1,7 +1,9 @@
 // The primitives on one packed entry, each against a table of rank lists:
 // pack, rotate, append, truncate, reverse and the symbol bits.
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,76 @@ TEST(EntryWord, SymbolBitsOfTheRanksHeld) {
     for (const Case& c : cases) EXPECT_EQ(kernels::Present(Word(c.ranks)), c.expected);
     EXPECT_EQ(kernels::SymbolBit(0), 1u);
     EXPECT_EQ(kernels::SymbolBit(31), 0x80000000u);
+}
+
+// The filters' tests written out plainly on the ranks, to check the word
+// kernels and the block loop against.
+bool PlainSameTogether(const Ranks& r) {
+    for (std::size_t i = 1; i < r.size(); ++i) {
+        if (r[i] != r[i - 1] && std::find(r.begin(), r.begin() + i - 1, r[i]) != r.begin() + i - 1)
+            return false;
+    }
+    return true;
+}
+bool PlainNoSameNeighbours(const Ranks& r) {
+    return std::adjacent_find(r.begin(), r.end()) == r.end();
+}
+bool PlainHoldsRanks(const Ranks& r, std::uint32_t required) {
+    std::uint32_t p = 0;
+    for (int x : r) p |= kernels::SymbolBit(x);
+    return (p & required) == required;
+}
+
+// Words of one length in most blocks of 64, and blocks that break the
+// pattern: mixed lengths, one odd word at the end of a block, empty words,
+// and a short last block.
+std::vector<EntryWord> MarkingWords() {
+    std::mt19937 random(7);
+    std::vector<EntryWord> words;
+    auto add = [&](int len) {
+        Ranks r;
+        for (int i = 0; i < len; ++i) r.push_back(1 + static_cast<int>(random() % 3));
+        words.push_back(Word(r));
+    };
+    for (int len = 0; len <= kMaxEntryLength; ++len) {
+        for (int i = 0; i < 64; ++i) add(len);
+    }
+    for (int i = 0; i < 64; ++i) add(static_cast<int>(random() % 13));
+    for (int i = 0; i < 63; ++i) add(5);
+    add(6);
+    for (int i = 0; i < 63; ++i) add(4);
+    add(0);
+    for (int i = 0; i < 37; ++i) add(8);
+    return words;
+}
+
+TEST(EntryWord, MarkPassingAgreesWithThePlainTestsOnEveryBlock) {
+    const std::vector<EntryWord> words = MarkingWords();
+    const std::uint32_t required = kernels::SymbolBit(1) | kernels::SymbolBit(3);
+    auto together = [](EntryWord w, auto len) { return kernels::SameTogetherOf<len()>(w); };
+    auto apart = [](EntryWord w, auto len) { return kernels::NoSameNeighboursOf<len()>(w); };
+    auto holds = [required](EntryWord w, auto len) {
+        return (kernels::PresentOf<len()>(w) & required) == required;
+    };
+    std::vector<std::uint64_t> bits[3];
+    for (auto& b : bits) b.assign((words.size() + 63) / 64, 0);
+    const std::size_t counts[3] = {
+        kernels::MarkPassing(words.data(), words.size(), bits[0].data(), together),
+        kernels::MarkPassing(words.data(), words.size(), bits[1].data(), apart),
+        kernels::MarkPassing(words.data(), words.size(), bits[2].data(), holds),
+    };
+    std::size_t expectedCounts[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const Ranks r = RanksOf(words[i]);
+        const bool expected[3] = {PlainSameTogether(r), PlainNoSameNeighbours(r),
+                                  PlainHoldsRanks(r, required)};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(((bits[k][i / 64] >> (i % 64)) & 1) != 0, expected[k])
+                << "test " << k << ", entry " << i << " of length " << r.size();
+            expectedCounts[k] += expected[k];
+        }
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(counts[k], expectedCounts[k]) << "test " << k;
 }
 
 }  // namespace
