@@ -125,4 +125,16 @@ constexpr std::uint64_t kSetBytes = (std::uint64_t{1} << 17) * (kEntryBytes + 4)
 bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result);
 bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result);
 
+// Single-ising of a list that is not in ascending order, when its entries all
+// have one length and ranks from a narrow span (ParallelSingleDense.cpp); how
+// it ended.
+enum class DenseEnd {
+    NotDense,    // the list is not such a list; nothing was done
+    DoesNotFit,  // found out in a first pass over the list
+    Stopped,
+    Unchanged,  // no repeats: the result is left empty
+    Changed,
+};
+DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result);
+
 }  // namespace narabio::parallel_passes

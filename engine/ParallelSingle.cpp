@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/EntryKernels.h"
 #include "engine/Parallel.h"
 #include "engine/ParallelPasses.h"
 
@@ -127,9 +128,62 @@ bool KeepChangesParallel(parallel::Run& run, const EntryWord* in, std::size_t n,
     return true;
 }
 
+// Whether in[0] <= in[1] <= ... <= in[m - 1].
+NARABIO_ENTRY_LOOP bool Ascending(const EntryWord* in, std::size_t m) {
+    bool up = true;
+    for (std::size_t j = 1; j < m; ++j) up &= in[j - 1] <= in[j];
+    return up;
+}
+
+enum class Order { Ascending, Not, Stopped };
+
+// Whether the list is in ascending order. The workers stop looking at the
+// first entry out of order, so on most other lists this takes no time; the
+// bar does not move.
+Order OrderOf(parallel::Run& run, const EntryWord* in, std::size_t n) {
+    const Split split{n, Step()};
+    std::atomic<bool> disorder{false};
+    if (!run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+            if (!disorder.load(std::memory_order_relaxed)) {
+                const std::size_t first = split.first(t);
+                const bool up = first == 0 ? Ascending(in, split.count(t))
+                                           : Ascending(in + first - 1, split.count(t) + 1);
+                if (!up) disorder.store(true, std::memory_order_relaxed);
+            }
+            w.checkpoint(0);
+        })) {
+        return Order::Stopped;
+    }
+    return disorder.load() ? Order::Not : Order::Ascending;
+}
+
 }  // namespace
 
 bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result) {
+    switch (OrderOf(run, in, n)) {
+        case Order::Ascending:
+            run.setTotal(2 * std::uint64_t{n});
+            return KeepChangesParallel(run, in, n, result);
+        case Order::Stopped:
+            return false;
+        case Order::Not:
+            break;
+    }
+    // Units of the bar already spent on a first pass that found the list not to fit.
+    std::uint64_t spent = 0;
+    switch (SingleDense(run, in, n, result)) {
+        case DenseEnd::Stopped:
+        case DenseEnd::Unchanged:
+            return false;
+        case DenseEnd::Changed:
+            return true;
+        case DenseEnd::DoesNotFit:
+            spent = n;
+            break;
+        case DenseEnd::NotDense:
+            break;
+    }
+    run.setTotal(spent + 5 * std::uint64_t{n});
     // About two steps of entries a bucket (32,768 by default).
     const int bucketBits = std::clamp(static_cast<int>(std::bit_width(n / (2 * Step()))), 1, 11);
     auto bucketOf = [bucketBits](EntryWord w) {
@@ -138,26 +192,14 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
     const Split split = LargeSplit(n, run.workers());
     Buckets buckets(split.tasks(), std::size_t{1} << bucketBits);
 
-    // Counting per bucket, and finding out on the way whether the list is in order.
-    std::vector<std::uint8_t> ordered(split.tasks(), 1);
+    // Counting per bucket.
     if (!run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
             std::uint32_t* count = buckets.counts(t);
-            const std::size_t first = split.first(t);
-            const std::size_t end = first + split.count(t);
-            bool up = first == 0 || in[first - 1] <= in[first];
-            Steps(w, first, split.count(t), [&](std::size_t i) {
-                ++count[bucketOf(in[i])];
-                if (i + 1 < end) up &= in[i] <= in[i + 1];
-            });
-            ordered[t] = up;
+            Steps(w, split.first(t), split.count(t),
+                  [&](std::size_t i) { ++count[bucketOf(in[i])]; });
         })) {
         return false;
     }
-    if (std::all_of(ordered.begin(), ordered.end(), [](std::uint8_t o) { return o != 0; })) {
-        run.setTotal(3 * std::uint64_t{n});
-        return KeepChangesParallel(run, in, n, result);
-    }
-    run.setTotal(5 * std::uint64_t{n});
     buckets.place();
     // Where each task's entries start in each bucket, kept for the last pass.
     Buckets placed = buckets;

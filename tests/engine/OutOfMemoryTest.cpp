@@ -8,6 +8,7 @@
 
 #include "Allocations.h"
 #include "EngineTest.h"
+#include "engine/EntryKernels.h"
 
 namespace narabio::testing {
 namespace {
@@ -126,7 +127,8 @@ TEST(OutOfMemory, TheParallelPathStopsCleanlyToo) {
 }
 
 // Sorting and single-ising make room in the workers as well: memory running
-// out there ends the step in the same order.
+// out there ends the step in the same order. (One entry is shorter than the
+// rest: single-ising of lists of one length makes all its room beforehand.)
 TEST(OutOfMemory, AWorkerThatRunsOutEndsTheStepInOrder) {
     ParallelSettings settings;
     settings.workers(4);
@@ -140,6 +142,7 @@ TEST(OutOfMemory, AWorkerThatRunsOutEndsTheStepInOrder) {
     ASSERT_TRUE(g.MakePermutations(false));
     std::vector<EntryWord> shuffled(g.PList.words().begin(), g.PList.words().end());
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    shuffled[0] = kernels::Truncate(shuffled[0], 5);
     const EntryList input(g.PList.alphabetPtr(), shuffled);
     for (Op op : {Op::Sort, Op::Single}) {
         ScriptedWindow fw;

@@ -275,6 +275,16 @@ EntryList FewKinds(const EntryList& from, std::size_t n, std::size_t kinds, unsi
     return EntryList(from.alphabetPtr(), w);
 }
 
+// A few entries that do not fit the others' pattern: one of digits, lower
+// than every letter, and one shorter than the rest, both early in the list.
+EntryList OddEntries(const EntryList& list, unsigned seed) {
+    Words w = WordsOf(Shuffled(list, seed));
+    w[3] = EncodeEntry(list.alphabet(), u"000000");
+    w[5] = EncodeEntry(list.alphabet(), u"ABCDE");
+    w[w.size() - 2] = w[3];
+    return EntryList(list.alphabetPtr(), w);
+}
+
 const std::vector<Input>& Inputs() {
     static const std::vector<Input> inputs = [] {
         const std::vector<Op> all(kAllOps.begin(), kAllOps.end());
@@ -296,6 +306,7 @@ const std::vector<Input>& Inputs() {
                      noNoMatch});
         v.push_back({"Shuffled", u"ABCDEF", 6, false, Shuffled(rep6, 7), all});
         v.push_back({"Descending", u"ABCDEFG", 7, false, Reversed(perm7), all});
+        v.push_back({"OddEntries", u"ABCDEF", 6, false, OddEntries(rep6, 9), all});
         v.push_back({"Circular", u"ABCDEFG", 7, false,
                      Rewritten(perm7, u"ABCDEFG", 7, Op::Circular), afterRewrite});
         v.push_back(

@@ -1,0 +1,336 @@
+// Single-ising on the workers for lists whose entries all have one length and
+// ranks from a narrow span, as every generated list and its rewrites have.
+//
+// Such entries are numbered densely: the ranks less the lowest one are the
+// digits of a number below span^length (10^8 for eight of ten letters). A
+// scrambling of that number (a multiplication, one to one) cuts it into a
+// bucket and a small number within the bucket. The small numbers are spread
+// over the buckets, in list order within each bucket; each bucket marks the
+// first occurrence of each number in a bit set small enough for the first
+// cache; a last pass over the list, in the order of the spreading, collects
+// the entries whose number was marked. The numbers take 2 bytes (4 for wide
+// spans), so the passes move a quarter of what the entries themselves would.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/EntryKernels.h"
+#include "engine/Parallel.h"
+#include "engine/ParallelPasses.h"
+
+namespace narabio::parallel_passes {
+
+namespace {
+
+constexpr int kMaxCodeBits = 31;
+constexpr int kMaxBucketBits = 10;
+// Entries of one task of the passes over the list (65,536 by default): their
+// numbers and their bucket counts stay in the worker's cache between the
+// steps of the task.
+std::size_t PartSize() { return 4 * Step(); }
+// Entries numbered at a time.
+constexpr std::size_t kBlock = 256;
+// The mark of a first occurrence, in a number within a bucket.
+constexpr std::uint32_t kFirst = std::uint32_t{1} << 31;
+
+// One bit at the bottom of each of the first `lanes` lanes of `width` bits.
+constexpr std::uint64_t LaneOnes(int lanes, int width) {
+    std::uint64_t m = 0;
+    for (int i = 0; i < lanes && i * width < 64; ++i) m |= std::uint64_t{1} << (i * width);
+    return m;
+}
+
+struct DenseCode {
+    int len = 0;  // code units numbered: those before the fixed tail
+    int low = 0;
+    int high = 0;
+    int bits = 0;       // numbers lie below 2^bits
+    int localBits = 0;  // bits of the number within a bucket
+    int shiftDown = 0;  // 64 - 5 len: the numbered code units moved down to the bottom
+    EntryWord tailMask = 0;
+    EntryWord tail = 0;       // what every entry holds after the numbered code units
+    std::uint64_t units = 0;  // 1 at the bottom of each numbered code unit's group
+    std::uint64_t evenOnes = 0;
+    std::uint64_t oddOnes = 0;
+    std::uint32_t span = 0;
+
+    int bucketBits() const { return bits - localBits; }
+    std::size_t buckets() const { return std::size_t{1} << bucketBits(); }
+};
+
+// The numbering for a list like its sampled entries; nullopt when their
+// lengths differ or the numbers would not fit. Code units that are the same
+// in every sampled entry at the end (the "-" of circular and necklace
+// entries) are not numbered, only checked.
+std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
+    const int len = EntryLength(in[0]);
+    if (len == 0) return std::nullopt;
+    std::array<int, kMaxEntryLength> low;
+    std::array<int, kMaxEntryLength> high;
+    low.fill(31);
+    high.fill(0);
+    constexpr std::size_t kSamples = 4096;
+    for (std::size_t s = 0; s < kSamples; ++s) {
+        const EntryWord w = in[s * (n - 1) / (kSamples - 1)];
+        if (EntryLength(w) != len) return std::nullopt;
+        for (int pos = 0; pos < len; ++pos) {
+            const std::size_t p = static_cast<std::size_t>(pos);
+            low[p] = std::min(low[p], EntrySymbol(w, pos));
+            high[p] = std::max(high[p], EntrySymbol(w, pos));
+        }
+    }
+    DenseCode c;
+    c.len = len;
+    while (c.len > 1 &&
+           low[static_cast<std::size_t>(c.len - 1)] == high[static_cast<std::size_t>(c.len - 1)]) {
+        --c.len;
+    }
+    c.low = *std::min_element(low.begin(), low.begin() + c.len);
+    c.high = *std::max_element(high.begin(), high.begin() + c.len);
+    c.span = static_cast<std::uint32_t>(c.high - c.low + 1);
+    std::uint64_t domain = 1;
+    for (int i = 0; i < c.len; ++i) {
+        domain *= c.span;
+        if (domain > (std::uint64_t{1} << kMaxCodeBits)) return std::nullopt;
+    }
+    c.bits = static_cast<int>(std::bit_width(domain - 1));
+    c.localBits = c.bits - std::min(c.bits, kMaxBucketBits);
+    c.shiftDown = 64 - kSymbolBits * c.len;
+    c.tailMask = ~kernels::LeadingGroups(c.len);
+    c.tail = in[0] & c.tailMask;
+    c.units = LaneOnes(c.len, kSymbolBits);
+    c.evenOnes = LaneOnes((c.len + 1) / 2, 2 * kSymbolBits);
+    c.oddOnes = LaneOnes(c.len / 2, 2 * kSymbolBits);
+    return c;
+}
+
+// Each of the m words' number, scrambled (a multiplication, one to one on
+// numbers below 2^bits): the top bits choose the bucket. With kCheck, returns
+// non-zero when some word does not fit the numbering.
+template <bool kCheck>
+NARABIO_ENTRY_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, std::size_t m,
+                                        std::uint32_t* number) {
+    constexpr std::uint32_t kMul = 0x9E3779B1u;
+    // Copies, so that the stores below cannot be taken to change them.
+    const int shiftDown = c.shiftDown;
+    const std::uint32_t mask = static_cast<std::uint32_t>((std::uint64_t{1} << c.bits) - 1);
+    const std::uint64_t lows = static_cast<std::uint64_t>(c.low) * c.units;
+    const std::uint32_t span = c.span;
+    const std::uint32_t span2 = span * span;
+    const std::uint32_t span4 = span2 * span2;
+    const EntryWord tailMask = c.tailMask;
+    const EntryWord tail = c.tail;
+    const std::uint64_t evenLanes = 0x1F * c.evenOnes;
+    const std::uint64_t oddLanes = 0x1F * c.oddOnes;
+    const std::uint64_t evenTop = c.evenOnes << kSymbolBits;
+    const std::uint64_t oddTop = c.oddOnes << kSymbolBits;
+    const std::uint64_t evenGe = static_cast<std::uint64_t>(32 - c.low) * c.evenOnes;
+    const std::uint64_t evenGt = static_cast<std::uint64_t>(31 - c.high) * c.evenOnes;
+    const std::uint64_t oddGe = static_cast<std::uint64_t>(32 - c.low) * c.oddOnes;
+    const std::uint64_t oddGt = static_cast<std::uint64_t>(31 - c.high) * c.oddOnes;
+    // Four digits of 5 bits: two lanes of two, then one number below span^4.
+    auto four = [span, span2](std::uint32_t g) {
+        const std::uint32_t p = (g & 0x7C1Fu) + ((g >> 5) & 0x7C1Fu) * span;
+        return (p & 0x3FFu) + (p >> 10) * span2;
+    };
+    std::uint64_t bad = 0;
+    for (std::size_t j = 0; j < m; ++j) {
+        const EntryWord w = in[j];
+        // The code units at the bottom, the last one lowest, 5 bits each.
+        const std::uint64_t a = w >> shiftDown;
+        if constexpr (kCheck) {
+            // Each code unit within [low, high], tested in lanes of 10 bits
+            // so that the sums do not run into the next code unit.
+            const std::uint64_t even = a & evenLanes;
+            const std::uint64_t odd = (a >> kSymbolBits) & oddLanes;
+            bad |= ((w & tailMask) ^ tail) | ((~(even + evenGe) | (even + evenGt)) & evenTop) |
+                   ((~(odd + oddGe) | (odd + oddGt)) & oddTop);
+        }
+        // The digits, four at a time, put together.
+        const std::uint64_t d = a - lows;
+        const std::uint32_t high4 = four(static_cast<std::uint32_t>(d >> 40));
+        const std::uint32_t mid4 = four(static_cast<std::uint32_t>(d >> 20) & 0xFFFFFu);
+        const std::uint32_t low4 = four(static_cast<std::uint32_t>(d) & 0xFFFFFu);
+        const std::uint32_t value = (high4 * span4 + mid4) * span4 + low4;
+        number[j] = (value * kMul) & mask;
+    }
+    return bad;
+}
+
+// Parts ahead whose run of a bucket is asked for.
+constexpr std::size_t kAhead = 4;
+
+inline void Ahead(const std::uint32_t* at) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 16);
+    __builtin_prefetch(at + 32);
+    __builtin_prefetch(at + 48);
+#endif
+}
+
+// Every element is written before it is read: no need to clear it first.
+using Table = std::vector<std::uint32_t, UninitAllocator<std::uint32_t>>;
+
+// A worker's room for one part: its numbers and a cursor per bucket.
+struct Scratch {
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::uint32_t> cursor;
+};
+
+}  // namespace
+
+DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result) {
+    if (n < 2) return DenseEnd::NotDense;
+    const std::optional<DenseCode> found = SampledCode(in, n);
+    if (!found) return DenseEnd::NotDense;
+    const DenseCode& code = *found;
+    const std::size_t buckets = code.buckets();
+    const int localBits = code.localBits;
+    const std::uint32_t localMask = (std::uint32_t{1} << localBits) - 1;
+    const std::size_t partLength = PartSize();
+    const std::size_t parts = (n + partLength - 1) / partLength;
+    auto partSize = [n, partLength](std::size_t p) {
+        return std::min(partLength, n - p * partLength);
+    };
+    run.setTotal(3 * std::uint64_t{n});
+
+    std::vector<Scratch> scratch(static_cast<std::size_t>(run.workers()));
+    for (Scratch& s : scratch) {
+        s.numbers.resize(partLength);
+        s.cursor.resize(buckets + 1);
+    }
+    // starts[p * (buckets + 1) + b]: where part p's numbers of bucket b begin
+    // in keys; each part's numbers lie in the part's own stretch of keys.
+    Table starts(parts * (buckets + 1));
+    // The same by bucket: runs[b * parts + p] is where part p's numbers of
+    // bucket b begin, runEnds[...] where they end; the pass over the buckets
+    // reads them in order.
+    Table runs(parts * buckets);
+    Table runEnds(parts * buckets);
+    Table keys(n);
+    std::vector<std::uint8_t> fits(parts, 1);
+
+    // Numbering each part and spreading its numbers over the buckets, within
+    // the part's stretch; finding out on the way whether every entry fits the
+    // numbering.
+    if (!run.forEach(parts, [&](std::size_t p, parallel::Worker& w) {
+            Scratch& s = scratch[static_cast<std::size_t>(w.index())];
+            const std::size_t first = p * partLength;
+            const std::size_t m = partSize(p);
+            std::uint64_t bad = 0;
+            for (std::size_t i = 0; i < m; i += kBlock) {
+                const std::size_t k = std::min(kBlock, m - i);
+                bad |= Number<true>(code, in + first + i, k, s.numbers.data() + i);
+            }
+            fits[p] = bad == 0;
+            std::uint32_t* cursor = s.cursor.data();
+            std::fill(cursor, cursor + buckets + 1, 0);
+            for (std::size_t i = 0; i < m; ++i) ++cursor[(s.numbers[i] >> localBits) + 1];
+            std::uint32_t* start = starts.data() + p * (buckets + 1);
+            std::uint32_t at = static_cast<std::uint32_t>(first);
+            for (std::size_t b = 0; b <= buckets; ++b) {
+                at += cursor[b];
+                start[b] = at;
+                cursor[b] = at;
+            }
+            for (std::size_t b = 0; b < buckets; ++b) {
+                runs[b * parts + p] = start[b];
+                runEnds[b * parts + p] = start[b + 1];
+            }
+            for (std::size_t i = 0; i < m; ++i) {
+                const std::uint32_t x = s.numbers[i];
+                keys[cursor[x >> localBits]++] = x & localMask;
+            }
+            w.checkpoint(m);
+        })) {
+        return DenseEnd::Stopped;
+    }
+    if (!std::all_of(fits.begin(), fits.end(), [](std::uint8_t f) { return f != 0; })) {
+        return DenseEnd::DoesNotFit;
+    }
+
+    // First occurrences, bucket by bucket, in list order: the bucket's
+    // numbers part after part. kept[b * parts + p]: those of part p.
+    Table kept(buckets * parts);
+    const std::size_t setWords = std::max<std::size_t>(1, (std::size_t{1} << localBits) / 64);
+    std::vector<std::uint64_t> sets(scratch.size() * setWords);
+    if (!run.forEach(buckets, [&](std::size_t b, parallel::Worker& w) {
+            std::uint64_t* set = sets.data() + static_cast<std::size_t>(w.index()) * setWords;
+            std::fill(set, set + setWords, 0);
+            std::size_t since = 0;
+            const std::uint32_t* begin = runs.data() + b * parts;
+            const std::uint32_t* end = runEnds.data() + b * parts;
+            for (std::size_t p = 0; p < parts; ++p) {
+                // The runs are short and far apart: the one a few parts on is
+                // asked for now.
+                if (p + kAhead < parts) Ahead(keys.data() + begin[p + kAhead]);
+                std::uint32_t firsts = 0;
+                for (std::uint32_t i = begin[p]; i < end[p]; ++i) {
+                    const std::uint32_t x = keys[i];
+                    const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+                    std::uint64_t& word = set[x >> 6];
+                    if ((word & bit) == 0) {
+                        word |= bit;
+                        keys[i] = x | kFirst;
+                        ++firsts;
+                    }
+                }
+                kept[b * parts + p] = firsts;
+                since += end[p] - begin[p];
+                if (since >= Step()) {
+                    if (!w.checkpoint(since)) return;
+                    since = 0;
+                }
+            }
+            w.checkpoint(since);
+        })) {
+        return DenseEnd::Stopped;
+    }
+    std::vector<std::uint64_t>().swap(sets);
+
+    // Where each part's kept entries go.
+    std::vector<std::size_t> at(parts + 1, 0);
+    for (std::size_t p = 0; p < parts; ++p) {
+        std::size_t sum = 0;
+        for (std::size_t b = 0; b < buckets; ++b) sum += kept[b * parts + p];
+        at[p + 1] = at[p] + sum;
+    }
+    if (at[parts] == n) return DenseEnd::Unchanged;
+
+    // The marked entries in list order: each part reads its numbers in the
+    // buckets in the order in which it put them there.
+    result.resize(at[parts]);
+    if (!run.forEach(parts, [&](std::size_t p, parallel::Worker& w) {
+            Scratch& s = scratch[static_cast<std::size_t>(w.index())];
+            const std::size_t first = p * partLength;
+            const std::size_t m = partSize(p);
+            std::uint32_t* cursor = s.cursor.data();
+            const std::uint32_t* start = starts.data() + p * (buckets + 1);
+            std::copy(start, start + buckets, cursor);
+            // The part's numbers, read once in order, are then at hand for
+            // the reads bucket by bucket.
+            for (std::uint32_t i = start[0]; i < start[buckets]; i += 64) Ahead(keys.data() + i);
+            EntryWord* to = result.data() + at[p];
+            for (std::size_t i = 0; i < m; i += kBlock) {
+                const std::size_t k = std::min(kBlock, m - i);
+                std::uint32_t* numbers = s.numbers.data();
+                Number<false>(code, in + first + i, k, numbers);
+                for (std::size_t j = 0; j < k; ++j) {
+                    if (keys[cursor[numbers[j] >> localBits]++] & kFirst) *to++ = in[first + i + j];
+                }
+            }
+            w.checkpoint(m);
+        })) {
+        return DenseEnd::Stopped;
+    }
+    return DenseEnd::Changed;
+}
+
+}  // namespace narabio::parallel_passes
