@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "engine/EntryList.h"
@@ -203,14 +204,18 @@ inline EntryWord SortedUnits(EntryWord w, std::uint32_t counted, int base, int w
 
 // Each code unit replaced by the digit of its order of first appearance
 // (digitRank: the rank of each digit); at most ten different ones.
-inline EntryWord Masked(EntryWord w, const std::array<int, 10>& digitRank) {
+// Len: the entry's length, when it is known beforehand (0: read off the entry).
+template <int Len = 0>
+EntryWord Masked(EntryWord w, const std::array<int, 10>& digitRank) {
     // The digit + 1 given to each rank so far, 4 bits per rank (0: not seen yet).
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     std::uint64_t seen = 0;
     EntryWord out = 0;
     int shift = 64 - kSymbolBits;
-    for (EntryWord rest = w; rest != 0; rest <<= kSymbolBits, shift -= kSymbolBits) {
+    EntryWord rest = w;
+    for (int g = 0; Len == 0 ? rest != 0 : g < Len;
+         ++g, rest <<= kSymbolBits, shift -= kSymbolBits) {
         const int r = static_cast<int>(rest >> (64 - kSymbolBits));
         const int at = 4 * (r & 15);
         const bool inHigh = r >= 16;
@@ -226,6 +231,51 @@ inline EntryWord Masked(EntryWord w, const std::array<int, 10>& digitRank) {
         out |= static_cast<EntryWord>(digitRank[static_cast<std::size_t>(d - 1)]) << shift;
     }
     return out;
+}
+
+// Masked for an entry of Len code units when the digits have consecutive
+// ranks from zeroRank, on the whole word at once: a code unit is a first
+// appearance when no earlier one equals it; the digit of a first appearance
+// is the number of first appearances before it (at most 9); every other code
+// unit takes the digit of the first appearance it equals.
+template <int Len>
+EntryWord MaskedOf(EntryWord w, int zeroRank) {
+    if constexpr (Len == 0) {
+        return w;
+    } else {
+        constexpr EntryWord lanes = LeadingGroups(Len);
+        constexpr EntryWord tops = lanes & kGroupTop;
+        constexpr EntryWord ones = tops >> (kSymbolBits - 1);
+        // The five bits of each group whose top bit is set.
+        auto spread = [](EntryWord top) { return (top - (top >> (kSymbolBits - 1))) | top; };
+        // equal[t]: the groups that equal the one t places before.
+        std::array<EntryWord, (Len > 1 ? Len - 1 : 1)> equal{};
+        EntryWord seenBefore = 0;
+        [&]<int... T>(std::integer_sequence<int, T...>) {
+            ((equal[T] = ~NonZeroGroups(w ^ (w >> (kSymbolBits * (T + 1)))) & tops,
+              seenBefore |= equal[T]),
+             ...);
+        }
+        (std::make_integer_sequence<int, Len - 1>{});
+        const EntryWord first = tops & ~seenBefore;
+        // How many first appearances up to each group (at most 12: no carries).
+        EntryWord count = first >> (kSymbolBits - 1);
+        count += count >> kSymbolBits;
+        count += count >> (2 * kSymbolBits);
+        count += count >> (4 * kSymbolBits);
+        count += count >> (8 * kSymbolBits);
+        count &= lanes;
+        EntryWord digit = (count - ones) & spread(first);
+        // Digits 10 and 11 become 9.
+        const EntryWord high = (digit >> 3) & ((digit >> 1) | (digit >> 2)) & ones;
+        digit -= high + (high & digit);
+        EntryWord out = digit;
+        [&]<int... T>(std::integer_sequence<int, T...>) {
+            ((out |= (digit >> (kSymbolBits * (T + 1))) & spread(equal[T])), ...);
+        }
+        (std::make_integer_sequence<int, Len - 1>{});
+        return out + static_cast<EntryWord>(zeroRank) * ones;
+    }
 }
 
 // Calls f with the entry length as a constant (0 to 12) and returns what it
@@ -259,6 +309,17 @@ decltype(auto) WithLength(int len, F&& f) {
             return f(std::integral_constant<int, 12>{});
         default:
             return f(std::integral_constant<int, 0>{});
+    }
+}
+
+// Calls f(w) when f takes the entry alone, else f(w, length) with the entry's
+// length as a constant.
+template <typename F>
+decltype(auto) OnEntry(F& f, EntryWord w) {
+    if constexpr (std::is_invocable_v<F&, EntryWord>) {
+        return f(w);
+    } else {
+        return WithLength(EntryLength(w), [&](auto len) { return f(w, len); });
     }
 }
 
@@ -315,18 +376,6 @@ inline bool MatchesNowhere(EntryWord w, EntryWord letters, int letterno) {
     return same == 0;
 }
 
-// The loops of the parallel forms over one run of entries. Rewrites in[0..m)
-// into out[0..m); true when some entry changed.
-template <typename Work>
-bool RewriteAll(const EntryWord* in, EntryWord* out, std::size_t m, Work& work) {
-    bool changed = false;
-    for (std::size_t i = 0; i < m; ++i) {
-        out[i] = work(in[i]);
-        changed |= out[i] != in[i];
-    }
-    return changed;
-}
-
 // Whether every one of the m words has exactly Len code units.
 template <int Len>
 bool AllOfLength(const EntryWord* in, std::size_t m) {
@@ -341,21 +390,72 @@ bool AllOfLength(const EntryWord* in, std::size_t m) {
     return stray == 0 && (Len == 0 || full);
 }
 
-// Bit j set for each of the m (at most 64) words that passes test(w, length),
-// the length given as a constant: Len for all of them, or each word's own.
-template <int Len, typename Test>
-NARABIO_ENTRY_LOOP std::uint64_t PassingBits(const EntryWord* in, std::size_t m, Test& test) {
-    std::uint8_t ok[64];
-    if (AllOfLength<Len>(in, m)) {
-        // One length for all: a loop without branches or calls.
-        for (std::size_t j = 0; j < m; ++j) ok[j] = test(in[j], std::integral_constant<int, Len>{});
-    } else {
-        for (std::size_t j = 0; j < m; ++j) {
-            ok[j] = WithLength(EntryLength(in[j]), [&](auto l) { return test(in[j], l); });
-        }
+// Rewrites the m (at most 64) words, all of Len code units, into out by
+// work(w, length), the length given as a constant; true when some word
+// changed. A loop without branches or calls.
+template <int Len, typename Work>
+NARABIO_ENTRY_LOOP bool RewriteOfLength(const EntryWord* in, EntryWord* out, std::size_t m,
+                                        Work& work) {
+    EntryWord changed = 0;
+    for (std::size_t j = 0; j < m; ++j) {
+        out[j] = work(in[j], std::integral_constant<int, Len>{});
+        changed |= out[j] ^ in[j];
     }
+    return changed != 0;
+}
+
+// The same for words of different lengths, each with its own.
+template <typename Work>
+bool RewriteEach(const EntryWord* in, EntryWord* out, std::size_t m, Work& work) {
+    EntryWord changed = 0;
+    for (std::size_t j = 0; j < m; ++j) {
+        out[j] = OnEntry(work, in[j]);
+        changed |= out[j] ^ in[j];
+    }
+    return changed != 0;
+}
+
+// The loops of the parallel forms over one run of entries. Rewrites in[0..m)
+// into out[0..m) by work(w, length); true when some entry changed. Each block
+// of 64 is first tried with the length of its first entry.
+template <typename Work>
+bool RewriteAll(const EntryWord* in, EntryWord* out, std::size_t m, Work& work) {
+    // Work that takes the entry alone has nothing to gain from the length.
+    if constexpr (std::is_invocable_v<Work&, EntryWord>) {
+        return RewriteEach(in, out, m, work);
+    } else {
+        bool changed = false;
+        for (std::size_t i = 0; i < m; i += 64) {
+            const std::size_t k = std::min<std::size_t>(m - i, 64);
+            changed |= WithLength(EntryLength(in[i]), [&](auto l) {
+                return AllOfLength<l()>(in + i, k) ? RewriteOfLength<l()>(in + i, out + i, k, work)
+                                                   : RewriteEach(in + i, out + i, k, work);
+            });
+        }
+        return changed;
+    }
+}
+
+// Bit j set for each of the m (at most 64) words, all of Len code units,
+// that passes test(w, length), the length given as a constant. A loop without
+// branches or calls.
+template <int Len, typename Test>
+NARABIO_ENTRY_LOOP std::uint64_t PassingOfLength(const EntryWord* in, std::size_t m, Test& test) {
+    std::uint8_t ok[64];
+    for (std::size_t j = 0; j < m; ++j) ok[j] = test(in[j], std::integral_constant<int, Len>{});
     std::uint64_t bits = 0;
     for (std::size_t j = 0; j < m; ++j) bits |= std::uint64_t{ok[j]} << j;
+    return bits;
+}
+
+// The same for words of different lengths, each with its own.
+template <typename Test>
+std::uint64_t PassingEach(const EntryWord* in, std::size_t m, Test& test) {
+    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < m; ++j) {
+        const bool ok = OnEntry(test, in[j]);
+        bits |= std::uint64_t{ok} << j;
+    }
     return bits;
 }
 
@@ -366,12 +466,21 @@ NARABIO_ENTRY_LOOP std::uint64_t PassingBits(const EntryWord* in, std::size_t m,
 template <typename Test>
 std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passed, Test& test) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < m; i += 64) {
-        const std::size_t k = std::min<std::size_t>(m - i, 64);
-        const std::uint64_t bits = WithLength(
-            EntryLength(in[i]), [&](auto l) { return PassingBits<l()>(in + i, k, test); });
-        passed[i / 64] = bits;
-        count += static_cast<std::size_t>(std::popcount(bits));
+    if constexpr (std::is_invocable_v<Test&, EntryWord>) {
+        for (std::size_t i = 0; i < m; i += 64) {
+            passed[i / 64] = PassingEach(in + i, std::min<std::size_t>(m - i, 64), test);
+            count += static_cast<std::size_t>(std::popcount(passed[i / 64]));
+        }
+    } else {
+        for (std::size_t i = 0; i < m; i += 64) {
+            const std::size_t k = std::min<std::size_t>(m - i, 64);
+            const std::uint64_t bits = WithLength(EntryLength(in[i]), [&](auto l) {
+                return AllOfLength<l()>(in + i, k) ? PassingOfLength<l()>(in + i, k, test)
+                                                   : PassingEach(in + i, k, test);
+            });
+            passed[i / 64] = bits;
+            count += static_cast<std::size_t>(std::popcount(bits));
+        }
     }
     return count;
 }

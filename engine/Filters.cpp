@@ -31,7 +31,7 @@ bool Engine::FilterAllLetters(EntryList& list) {
             required |= SymbolBit(r);
         }
     }
-    if (impossible) return RunFilter(list, [](EntryWord, auto) { return false; });
+    if (impossible) return RunFilter(list, [](EntryWord) { return false; });
     return RunFilter(list, [required](EntryWord w, auto len) {
         return (kernels::PresentOf<len()>(w) & required) == required;
     });
@@ -47,8 +47,8 @@ bool Engine::FilterNoMatch(EntryList& list) {
     const int n = std::min(letterno, 10);
     for (int i = 0; i < n; ++i)
         letters = WithSymbol(letters, i, a.rankOf(letter[static_cast<std::size_t>(i)]));
-    return RunFilter(
-        list, [letters, n](EntryWord w, auto) { return kernels::MatchesNowhere(w, letters, n); });
+    return RunFilter(list,
+                     [letters, n](EntryWord w) { return kernels::MatchesNowhere(w, letters, n); });
 }
 
 bool Engine::FilterAdjacent(EntryList& list) {

@@ -70,7 +70,8 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
                 interrupted = true;
                 break;
             }
-            out[i] = work(in[i]);
+            const EntryWord w = in[i];
+            out[i] = kernels::OnEntry(work, w);
             window_.setProgressPosition(static_cast<int>(i));
         }
         window_.setProgressPosition(0);
@@ -113,7 +114,7 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
                 break;
             }
             const EntryWord w = in[i];
-            if (kernels::WithLength(EntryLength(w), [&](auto len) { return test(w, len); })) {
+            if (kernels::OnEntry(test, w)) {
                 kept.push_back(w);
             }
             window_.setProgressPosition(static_cast<int>(i));

@@ -119,21 +119,35 @@ bool Engine::MakeCombination(EntryList& list) {
 bool Engine::MakeCircular(EntryList& list) {
     const int dash = list.alphabet().rankOf(u'-');
     const int turns = useno - 1;
-    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
-        const int len = EntryLength(w);
-        return kernels::WithLast(kernels::LeastOfTurns(w, len, turns), len, dash);
+    return RunInPlace(list, [turns, dash](EntryWord w, auto len) -> EntryWord {
+        constexpr int L = len();
+        if constexpr (L == 0) {
+            return kernels::WithLast(w, 0, dash);
+        } else {
+            // Turns through the whole entry, as a list of full-length entries has.
+            if (turns == L - 1) return kernels::WithLast(kernels::LeastRotationOf<L>(w), L, dash);
+            return kernels::WithLast(kernels::LeastOfTurns(w, L, turns), L, dash);
+        }
     });
 }
 
 bool Engine::MakeNecklace(EntryList& list) {
     const int dash = list.alphabet().rankOf(u'-');
     const int k = useno;
-    return RunInPlace(list, [&](EntryWord w) -> EntryWord {
+    return RunInPlace(list, [k, dash](EntryWord w, auto len) -> EntryWord {
+        constexpr int L = len();
         // Every rotation of the entry and of its mirror image: the first k - 1
         // turns of the entry and k of its mirror image reach all of them.
+        if constexpr (L == 0) {
+            return kernels::WithLast(w, 0, dash);
+        } else if (L <= k) {
+            return kernels::WithLast(std::min(kernels::LeastRotationOf<L>(w),
+                                              kernels::LeastRotationOf<L>(kernels::MirrorOf<L>(w))),
+                                     L, dash);
+        }
         const EntryWord current = Truncate(w, k);
-        const int len = EntryLength(current);
-        return kernels::WithLast(kernels::LeastTurn(current, len), len, dash);
+        const int cut = EntryLength(current);
+        return kernels::WithLast(kernels::LeastTurn(current, cut), cut, dash);
     });
 }
 
@@ -142,7 +156,8 @@ bool Engine::MaskLetters(EntryList& list) {
     std::array<int, 10> digitRank{};
     for (int d = 0; d < 10; ++d)
         digitRank[static_cast<std::size_t>(d)] = a.rankOf(kDigits[static_cast<std::size_t>(d)]);
-    return RunInPlace(list, [&](EntryWord w) { return kernels::Masked(w, digitRank); });
+    return RunInPlace(
+        list, [&digitRank](EntryWord w, auto len) { return kernels::Masked<len()>(w, digitRank); });
 }
 
 }  // namespace narabio

@@ -2,6 +2,7 @@
 // pack, rotate, append, truncate, reverse and the symbol bits.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -235,6 +236,31 @@ TEST(EntryWord, MarkPassingAgreesWithThePlainTestsOnEveryBlock) {
         }
     }
     for (int k = 0; k < 3; ++k) EXPECT_EQ(counts[k], expectedCounts[k]) << "test " << k;
+}
+
+// The masking of the whole word against the masking one code unit at a
+// time, on entries of every length with few and with many different code
+// units (more than ten: the digits stop at 9).
+TEST(EntryWord, MaskedOfAgreesWithMaskingUnitByUnit) {
+    std::mt19937 random(11);
+    for (const int zero : {1, 2, 12}) {
+        std::array<int, 10> digitRank{};
+        for (int d = 0; d < 10; ++d) digitRank[static_cast<std::size_t>(d)] = zero + d;
+        for (int len = 0; len <= kMaxEntryLength; ++len) {
+            for (const int spread : {2, 4, 31}) {
+                for (int i = 0; i < 200; ++i) {
+                    Ranks r;
+                    for (int p = 0; p < len; ++p)
+                        r.push_back(1 + static_cast<int>(random() % spread));
+                    const EntryWord w = Word(r);
+                    const EntryWord whole = kernels::WithLength(
+                        len, [&](auto l) { return kernels::MaskedOf<l()>(w, zero); });
+                    ASSERT_EQ(RanksOf(whole), RanksOf(kernels::Masked(w, digitRank)))
+                        << "entry " << ::testing::PrintToString(r) << ", digit 0 at rank " << zero;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

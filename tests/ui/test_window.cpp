@@ -413,13 +413,17 @@ class WindowTest : public QObject {
     }
 
     void f1DuringAGenerationIsSeenWhileItRuns() {
-        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
+        // Ten million entries on four workers: the generation lasts long
+        // enough for a few rounds of events on any machine.
+        setSource(QStringLiteral("ABCDEFGHIJ"), 7);
         // Pump at every look at the clock, so that the test does not depend on
         // how fast the generation runs. The list is large enough for the
         // workers: their generation is polled without a pause as well.
         form_->setPumpInterval(0);
         const auto interval = narabio::parallel::PollInterval();
         narabio::parallel::SetPollInterval(std::chrono::milliseconds(0));
+        const int workers = narabio::parallel::Workers();
+        narabio::parallel::SetWorkers(std::min(workers, 4));
         // Events are pumped from the abort poll while the list is made: the
         // progress bar moves, and an F1 pressed then reaches the poll.
         QTimer watcher;
@@ -431,13 +435,14 @@ class WindowTest : public QObject {
         watcher.start(0);
         beeps_.clear();
         expectBox(QStringLiteral("中断します"), QStringLiteral("キャンセル"));
-        click(button("sbPM"));
+        click(button("sbPM2"));
+        narabio::parallel::SetWorkers(workers);
         QVERIFY(barSeenMoving > 0);
         QCOMPARE(seen_.size(), 1);
         QCOMPARE(beeps_, QList<Beep>{Beep::Exclamation});
         // Cancel lets the generation run to its end.
         narabio::parallel::SetPollInterval(interval);
-        QCOMPARE(memo1()->lineCount(), 3628800);
+        QCOMPARE(memo1()->lineCount(), 10000000);
         QCOMPARE(form_->commands().ListPt, 0);
         watcher.stop();
     }
