@@ -166,5 +166,14 @@ class Run {
     std::exception_ptr failure_;
 };
 
+// Frees a large buffer on a worker while the calling thread polls as in any
+// phase: giving a few hundred megabytes back to the system takes a tenth of a
+// second or more. When the run has stopped, the buffer is freed here.
+template <typename Buffer>
+void FreeOnWorker(Run& run, Buffer& buffer) {
+    run.forEach(1, [&](std::size_t, Worker&) { Buffer().swap(buffer); });
+    Buffer().swap(buffer);
+}
+
 }  // namespace parallel
 }  // namespace narabio

@@ -39,10 +39,11 @@ bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
             w.checkpoint(m);
         });
         if (run.outOfMemory()) throw std::bad_alloc();
+        // A list that came out the same keeps its storage, shared with its copies.
+        if (!changed.load()) parallel::FreeOnWorker(run, out);
         interrupted = run.interrupted();
         if (!interrupted) run.finish();
         window_.setProgressPosition(0);
-        // A list that came out the same keeps its storage, shared with its copies.
         if (!interrupted && changed.load()) list = EntryList(backup.alphabetPtr(), std::move(out));
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();

@@ -267,7 +267,7 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
         })) {
         return false;
     }
-    WordVector().swap(keys);
+    parallel::FreeOnWorker(run, keys);
     Collect(run, in, n, keep.get(), counts, result);
     return true;
 }

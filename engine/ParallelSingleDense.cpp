@@ -302,7 +302,10 @@ DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, Wor
         for (std::size_t b = 0; b < buckets; ++b) sum += kept[b * parts + p];
         at[p + 1] = at[p] + sum;
     }
-    if (at[parts] == n) return DenseEnd::Unchanged;
+    if (at[parts] == n) {
+        parallel::FreeOnWorker(run, keys);
+        return DenseEnd::Unchanged;
+    }
 
     // The marked entries in list order: each part reads its numbers in the
     // buckets in the order in which it put them there.
@@ -330,6 +333,7 @@ DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, Wor
         })) {
         return DenseEnd::Stopped;
     }
+    parallel::FreeOnWorker(run, keys);
     return DenseEnd::Changed;
 }
 

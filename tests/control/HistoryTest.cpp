@@ -22,7 +22,10 @@ void PrintTo(const CountCase& c, std::ostream* os) {
     *os << c.n << " with \"" << Utf8(c.separator) << "\"";
 }
 std::string CountCaseName(const ::testing::TestParamInfo<CountCase>& info) {
-    std::string name = "n" + std::to_string(info.param.n);
+    // Built up with += : "n" + std::to_string(...) trips a false -Wrestrict
+    // warning of GCC 12.
+    std::string name = "n";
+    name += std::to_string(info.param.n);
     if (info.param.separator.empty()) return name + "_nosep";
     char hex[8];
     for (char16_t u : info.param.separator) {

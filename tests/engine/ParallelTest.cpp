@@ -95,6 +95,39 @@ TEST_F(ParallelFrame, TheBarOnlyMovesForwardAndEndsAtTheLastPosition) {
     EXPECT_GT(p.front(), 0) << "the bar starts where it is";
 }
 
+// A buffer that takes a while to give back, as a few hundred megabytes do.
+struct SlowBuffer {
+    bool held = false;
+    void swap(SlowBuffer& other) noexcept { std::swap(held, other.held); }
+    ~SlowBuffer() {
+        if (held) std::this_thread::sleep_for(60ms);
+    }
+};
+
+TEST_F(ParallelFrame, ALargeBufferIsFreedOnAWorkerWhileTheLatchIsRead) {
+    settings.pollInterval(5ms);
+    fw.recordLog = false;
+    parallel::Run run(fw, 1, 10);
+    SlowBuffer buffer;
+    buffer.held = true;
+    const std::int64_t before = fw.polls;
+    parallel::FreeOnWorker(run, buffer);
+    EXPECT_FALSE(buffer.held);
+    EXPECT_GE(fw.polls - before, 2) << "the latch was read while the buffer was freed";
+}
+
+TEST_F(ParallelFrame, AfterOkTheBufferIsFreedAtOnce) {
+    settings.pollInterval(0ms);
+    fw.recordLog = false;
+    fw.pressBeforePoll = {1};
+    parallel::Run run(fw, 1, 10);
+    EXPECT_FALSE(run.forEach(4, [](std::size_t, parallel::Worker& w) { w.checkpoint(1); }));
+    SlowBuffer buffer;
+    buffer.held = true;
+    parallel::FreeOnWorker(run, buffer);
+    EXPECT_FALSE(buffer.held);
+}
+
 TEST_F(ParallelFrame, TheWorkersWaitWhileTheQuestionIsOpen) {
     std::atomic<long> steps{0};
     std::atomic<bool> answered{false};
