@@ -29,15 +29,13 @@ namespace narabio::parallel_passes {
 namespace {
 
 constexpr int kMaxCodeBits = 31;
-constexpr int kMaxBucketBits = 10;
-// Entries of one task of the passes over the list (65,536 by default): their
+constexpr int kMaxBucketBits = 13;
+// Entries of one task of the passes over the list (262,144 by default): their
 // numbers and their bucket counts stay in the worker's cache between the
 // steps of the task.
-std::size_t PartSize() { return 4 * Step(); }
+std::size_t PartSize() { return 16 * Step(); }
 // Entries numbered at a time.
 constexpr std::size_t kBlock = 256;
-// The mark of a first occurrence, in a number within a bucket.
-constexpr std::uint32_t kFirst = std::uint32_t{1} << 31;
 
 // One bit at the bottom of each of the first `lanes` lanes of `width` bits.
 constexpr std::uint64_t LaneOnes(int lanes, int width) {
@@ -100,7 +98,10 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
         if (domain > (std::uint64_t{1} << kMaxCodeBits)) return std::nullopt;
     }
     c.bits = static_cast<int>(std::bit_width(domain - 1));
-    c.localBits = c.bits - std::min(c.bits, kMaxBucketBits);
+    // Numbers within a bucket of at most 15 bits, which fit 2 bytes with the
+    // mark of a first occurrence, unless that takes more than 8,192 buckets;
+    // at least 1,024 buckets where the numbers allow, for an even spread.
+    c.localBits = c.bits - std::min({c.bits, kMaxBucketBits, std::max(10, c.bits - 15)});
     c.shiftDown = 64 - kSymbolBits * c.len;
     c.tailMask = ~kernels::LeadingGroups(c.len);
     c.tail = in[0] & c.tailMask;
@@ -166,12 +167,15 @@ NARABIO_ENTRY_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in,
 // Parts ahead whose run of a bucket is asked for.
 constexpr std::size_t kAhead = 4;
 
-inline void Ahead(const std::uint32_t* at) {
+// Asks for the four cache lines from at.
+template <typename T>
+void Ahead(const T* at) {
 #if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 16);
-    __builtin_prefetch(at + 32);
-    __builtin_prefetch(at + 48);
+    const char* p = reinterpret_cast<const char*>(at);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+    __builtin_prefetch(p + 192);
 #endif
 }
 
@@ -180,17 +184,16 @@ using Table = std::vector<std::uint32_t, UninitAllocator<std::uint32_t>>;
 
 // A worker's room for one part: its numbers and a cursor per bucket.
 struct Scratch {
-    std::vector<std::uint32_t> numbers;
+    Table numbers;
     std::vector<std::uint32_t> cursor;
 };
 
-}  // namespace
-
-DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result) {
-    if (n < 2) return DenseEnd::NotDense;
-    const std::optional<DenseCode> found = SampledCode(in, n);
-    if (!found) return DenseEnd::NotDense;
-    const DenseCode& code = *found;
+// The passes of single-ising with numbers within a bucket of type Key, whose
+// top bit marks a first occurrence.
+template <typename Key>
+DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const DenseCode& code,
+                WordVector& result) {
+    constexpr Key kFirst = static_cast<Key>(Key{1} << (8 * sizeof(Key) - 1));
     const std::size_t buckets = code.buckets();
     const int localBits = code.localBits;
     const std::uint32_t localMask = (std::uint32_t{1} << localBits) - 1;
@@ -206,15 +209,11 @@ DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, Wor
         s.numbers.resize(partLength);
         s.cursor.resize(buckets + 1);
     }
-    // starts[p * (buckets + 1) + b]: where part p's numbers of bucket b begin
-    // in keys; each part's numbers lie in the part's own stretch of keys.
-    Table starts(parts * (buckets + 1));
-    // The same by bucket: runs[b * parts + p] is where part p's numbers of
-    // bucket b begin, runEnds[...] where they end; the pass over the buckets
-    // reads them in order.
-    Table runs(parts * buckets);
-    Table runEnds(parts * buckets);
-    Table keys(n);
+    // runs[b * parts + p]: where part p's numbers of bucket b begin in keys
+    // (b = buckets: where the part ends); each part's numbers lie in the
+    // part's own stretch of keys. The pass over the buckets reads them in order.
+    Table runs((buckets + 1) * parts);
+    std::vector<Key, UninitAllocator<Key>> keys(n);
     std::vector<std::uint8_t> fits(parts, 1);
 
     // Numbering each part and spreading its numbers over the buckets, within
@@ -233,20 +232,15 @@ DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, Wor
             std::uint32_t* cursor = s.cursor.data();
             std::fill(cursor, cursor + buckets + 1, 0);
             for (std::size_t i = 0; i < m; ++i) ++cursor[(s.numbers[i] >> localBits) + 1];
-            std::uint32_t* start = starts.data() + p * (buckets + 1);
             std::uint32_t at = static_cast<std::uint32_t>(first);
             for (std::size_t b = 0; b <= buckets; ++b) {
                 at += cursor[b];
-                start[b] = at;
                 cursor[b] = at;
-            }
-            for (std::size_t b = 0; b < buckets; ++b) {
-                runs[b * parts + p] = start[b];
-                runEnds[b * parts + p] = start[b + 1];
+                runs[b * parts + p] = at;
             }
             for (std::size_t i = 0; i < m; ++i) {
                 const std::uint32_t x = s.numbers[i];
-                keys[cursor[x >> localBits]++] = x & localMask;
+                keys[cursor[x >> localBits]++] = static_cast<Key>(x & localMask);
             }
             w.checkpoint(m);
         })) {
@@ -266,19 +260,19 @@ DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, Wor
             std::fill(set, set + setWords, 0);
             std::size_t since = 0;
             const std::uint32_t* begin = runs.data() + b * parts;
-            const std::uint32_t* end = runEnds.data() + b * parts;
+            const std::uint32_t* end = begin + parts;
             for (std::size_t p = 0; p < parts; ++p) {
                 // The runs are short and far apart: the one a few parts on is
                 // asked for now.
                 if (p + kAhead < parts) Ahead(keys.data() + begin[p + kAhead]);
                 std::uint32_t firsts = 0;
                 for (std::uint32_t i = begin[p]; i < end[p]; ++i) {
-                    const std::uint32_t x = keys[i];
+                    const Key x = keys[i];
                     const std::uint64_t bit = std::uint64_t{1} << (x & 63);
                     std::uint64_t& word = set[x >> 6];
                     if ((word & bit) == 0) {
                         word |= bit;
-                        keys[i] = x | kFirst;
+                        keys[i] = static_cast<Key>(x | kFirst);
                         ++firsts;
                     }
                 }
@@ -315,11 +309,12 @@ DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, Wor
             const std::size_t first = p * partLength;
             const std::size_t m = partSize(p);
             std::uint32_t* cursor = s.cursor.data();
-            const std::uint32_t* start = starts.data() + p * (buckets + 1);
-            std::copy(start, start + buckets, cursor);
+            for (std::size_t b = 0; b < buckets; ++b) cursor[b] = runs[b * parts + p];
             // The part's numbers, read once in order, are then at hand for
             // the reads bucket by bucket.
-            for (std::uint32_t i = start[0]; i < start[buckets]; i += 64) Ahead(keys.data() + i);
+            for (std::size_t i = first; i < first + m; i += 256 / sizeof(Key)) {
+                Ahead(keys.data() + i);
+            }
             EntryWord* to = result.data() + at[p];
             for (std::size_t i = 0; i < m; i += kBlock) {
                 const std::size_t k = std::min(kBlock, m - i);
@@ -335,6 +330,16 @@ DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, Wor
     }
     parallel::FreeOnWorker(run, keys);
     return DenseEnd::Changed;
+}
+
+}  // namespace
+
+DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result) {
+    if (n < 2) return DenseEnd::NotDense;
+    const std::optional<DenseCode> code = SampledCode(in, n);
+    if (!code) return DenseEnd::NotDense;
+    return code->localBits <= 15 ? Spread<std::uint16_t>(run, in, n, *code, result)
+                                 : Spread<std::uint32_t>(run, in, n, *code, result);
 }
 
 }  // namespace narabio::parallel_passes

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -318,6 +319,22 @@ EntryList OddEntries(const EntryList& list, unsigned seed) {
     return EntryList(list.alphabetPtr(), w);
 }
 
+// Entries of eleven letters from six, with repeats: many more different
+// entries could be made than fit two bytes a bucket.
+EntryList LongEntries(std::size_t n, std::size_t kinds, unsigned seed) {
+    std::mt19937 rng(seed);
+    const auto alphabet = std::make_shared<const Alphabet>(u"ABCDEF");
+    Words distinct(kinds);
+    for (EntryWord& w : distinct) {
+        std::u16string text;
+        for (int i = 0; i < 11; ++i) text.push_back(static_cast<char16_t>(u'A' + rng() % 6));
+        w = EncodeEntry(*alphabet, text);
+    }
+    Words w(n);
+    for (EntryWord& x : w) x = distinct[rng() % kinds];
+    return EntryList(alphabet, w);
+}
+
 const std::vector<Input>& Inputs() {
     static const std::vector<Input> inputs = [] {
         const std::vector<Op> all(kAllOps.begin(), kAllOps.end());
@@ -352,6 +369,12 @@ const std::vector<Input>& Inputs() {
         v.push_back(
             {"FewKinds", u"ABCDEF", 6, false, FewKinds(Shuffled(rep6, 3), 30000, 40, 5), all});
         v.push_back({"LopSided", u"ABCDEF", 6, false, LopSided(rep6, 11), all});
+        v.push_back({"LongEntries",
+                     u"ABCDEF",
+                     11,
+                     false,
+                     LongEntries(30000, 5000, 4),
+                     {Op::Circular, Op::Adjacent, Op::Sort, Op::Single}});
         v.push_back({"AllTheSame", u"ABCDEF", 6, false, FewKinds(rep6, 5000, 1, 1), all});
         return v;
     }();
