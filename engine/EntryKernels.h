@@ -18,9 +18,10 @@
 // The loops over a run of entries have every call inlined into them, so that
 // the compiler can work on several entries at once. Where the system picks
 // one of several builds of a function when the program loads (ELF on x86-64),
-// they are also built for processors with AVX2, which hold four entries in a
-// register where the baseline holds two.
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+// GCC also builds them for processors with AVX2, which hold four entries in a
+// register where the baseline holds two. (Clang takes no other attribute with
+// its builds for several processors.)
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #define NARABIO_ENTRY_LOOP __attribute__((flatten, target_clones("avx2", "default")))
 #elif defined(__GNUC__) || defined(__clang__)
 #define NARABIO_ENTRY_LOOP __attribute__((flatten))
