@@ -291,11 +291,11 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
 
     // Where each part's kept entries go.
     std::vector<std::size_t> at(parts + 1, 0);
-    for (std::size_t p = 0; p < parts; ++p) {
-        std::size_t sum = 0;
-        for (std::size_t b = 0; b < buckets; ++b) sum += kept[b * parts + p];
-        at[p + 1] = at[p] + sum;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::uint32_t* row = kept.data() + b * parts;
+        for (std::size_t p = 0; p < parts; ++p) at[p + 1] += row[p];
     }
+    for (std::size_t p = 0; p < parts; ++p) at[p + 1] += at[p];
     if (at[parts] == n) {
         parallel::FreeOnWorker(run, keys);
         return DenseEnd::Unchanged;
