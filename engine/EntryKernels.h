@@ -112,9 +112,10 @@ EntryWord MirrorOf(EntryWord w) {
     return r;
 }
 
-// Calls f with the entry length as a constant (1 to 12); returns w for 0.
+// Calls f with the entry length as a constant (0 to 12) and returns what it
+// returns; a length outside that range counts as 0.
 template <typename F>
-EntryWord ByLength(int len, EntryWord w, F&& f) {
+decltype(auto) WithLength(int len, F&& f) {
     switch (len) {
         case 1:
             return f(std::integral_constant<int, 1>{});
@@ -141,8 +142,20 @@ EntryWord ByLength(int len, EntryWord w, F&& f) {
         case 12:
             return f(std::integral_constant<int, 12>{});
         default:
-            return w;
+            return f(std::integral_constant<int, 0>{});
     }
+}
+
+// Calls f with the entry length as a constant (1 to 12); returns w for 0.
+template <typename F>
+EntryWord ByLength(int len, EntryWord w, F&& f) {
+    return WithLength(len, [&](auto l) -> EntryWord {
+        if constexpr (l() == 0) {
+            return w;
+        } else {
+            return f(l);
+        }
+    });
 }
 
 // The least of all rotations of the first len code units (w holds no more).
@@ -279,40 +292,6 @@ EntryWord MaskedOf(EntryWord w, int zeroRank) {
     }
 }
 
-// Calls f with the entry length as a constant (0 to 12) and returns what it
-// returns; a length outside that range counts as 0.
-template <typename F>
-decltype(auto) WithLength(int len, F&& f) {
-    switch (len) {
-        case 1:
-            return f(std::integral_constant<int, 1>{});
-        case 2:
-            return f(std::integral_constant<int, 2>{});
-        case 3:
-            return f(std::integral_constant<int, 3>{});
-        case 4:
-            return f(std::integral_constant<int, 4>{});
-        case 5:
-            return f(std::integral_constant<int, 5>{});
-        case 6:
-            return f(std::integral_constant<int, 6>{});
-        case 7:
-            return f(std::integral_constant<int, 7>{});
-        case 8:
-            return f(std::integral_constant<int, 8>{});
-        case 9:
-            return f(std::integral_constant<int, 9>{});
-        case 10:
-            return f(std::integral_constant<int, 10>{});
-        case 11:
-            return f(std::integral_constant<int, 11>{});
-        case 12:
-            return f(std::integral_constant<int, 12>{});
-        default:
-            return f(std::integral_constant<int, 0>{});
-    }
-}
-
 // Calls f(w) when f takes the entry alone, else f(w, length) with the entry's
 // length as a constant.
 template <typename F>
@@ -348,10 +327,6 @@ bool NoSameNeighboursOf(EntryWord w) {
     }
 }
 
-inline bool NoSameNeighbours(EntryWord w) {
-    return WithLength(EntryLength(w), [w](auto l) { return NoSameNeighboursOf<l()>(w); });
-}
-
 // Every code unit stands in one run: no run starts with a code unit that
 // stood somewhere before the run just ended.
 template <int Len>
@@ -364,10 +339,6 @@ bool SameTogetherOf(EntryWord w) {
     }
     (std::make_integer_sequence<int, (Len > 2 ? Len - 2 : 0)>{});
     return (starts & seenBefore & LeadingGroups(Len) & ~LeadingGroups(2) & kGroupTop) == 0;
-}
-
-inline bool SameTogether(EntryWord w) {
-    return WithLength(EntryLength(w), [w](auto l) { return SameTogetherOf<l()>(w); });
 }
 
 // No position where the entry holds the code unit of `letters` (the packed
