@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,84 @@ TEST(EntryWord, MaskedOfAgreesWithMaskingUnitByUnit) {
                         << "entry " << ::testing::PrintToString(r) << ", digit 0 at rank " << zero;
                 }
             }
+        }
+    }
+}
+
+// A network that puts every sequence of zeros and ones in order sorts every
+// sequence; checked for every entry length while compiling.
+template <int N>
+constexpr bool SortsEveryZeroOneSequence() {
+    constexpr auto network = kernels::SortingNetwork<N>();
+    for (unsigned bits = 0; bits < (1u << N); ++bits) {
+        std::array<unsigned, N> v{};
+        for (int i = 0; i < N; ++i) v[static_cast<std::size_t>(i)] = (bits >> i) & 1;
+        for (const kernels::Comparator c : network) {
+            auto& a = v[static_cast<std::size_t>(c.low)];
+            auto& b = v[static_cast<std::size_t>(c.high)];
+            if (a > b) std::swap(a, b);
+        }
+        for (int i = 0; i + 1 < N; ++i)
+            if (v[static_cast<std::size_t>(i)] > v[static_cast<std::size_t>(i + 1)]) return false;
+    }
+    return true;
+}
+// One constant per length, each worked out on its own.
+template <int N>
+constexpr bool kNetworkSorts = SortsEveryZeroOneSequence<N>();
+template <int... N>
+constexpr bool EveryNetworkSorts(std::integer_sequence<int, N...>) {
+    return (kNetworkSorts<N + 1> && ...);
+}
+static_assert(EveryNetworkSorts(std::make_integer_sequence<int, kMaxEntryLength>{}));
+
+// The combination of whole blocks against sorting each entry's ranks
+// plainly: every length, blocks of mixed lengths, a short last block, ranks
+// outside the range (dropped), and ranges from one rank to sixteen.
+TEST(EntryWord, SortedBlocksAgreeWithSortingEachEntry) {
+    struct Case {
+        int low;
+        int width;
+        int highestRank;  // ranks drawn from 1 to this
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 3,  3},
+        {1, 3,  6},
+        {2, 1,  4},
+        {5, 4,  12},
+        {1, 16, 20},
+        {16, 16, 31},
+    };
+    // clang-format on
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        std::vector<EntryWord> words;
+        auto add = [&](int len) {
+            Ranks r;
+            for (int i = 0; i < len; ++i)
+                r.push_back(1 + static_cast<int>(random() % static_cast<unsigned>(c.highestRank)));
+            words.push_back(Word(r));
+        };
+        for (int len = 0; len <= kMaxEntryLength; ++len) {
+            for (int i = 0; i < 128; ++i) add(len);
+        }
+        for (int i = 0; i < 64; ++i) add(static_cast<int>(random() % 13));
+        for (int i = 0; i < 63; ++i) add(7);
+        add(3);
+        for (int i = 0; i < 29; ++i) add(9);
+        std::vector<EntryWord> out(words.size());
+        kernels::SortedRange work{c.low, c.width};
+        kernels::RewriteAll(words.data(), out.data(), words.size(), work);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            Ranks expected;
+            for (int x : RanksOf(words[i]))
+                if (x >= c.low && x < c.low + c.width) expected.push_back(x);
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(RanksOf(out[i]), expected)
+                << "entry " << ::testing::PrintToString(RanksOf(words[i])) << ", ranks " << c.low
+                << " to " << c.low + c.width - 1;
+            ASSERT_EQ(work(words[i]), out[i]);
         }
     }
 }
