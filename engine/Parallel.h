@@ -6,6 +6,7 @@
 // workers, asks the question and either lets them go on or stops them. Only the
 // calling thread ever touches the window; the workers see two flags.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -70,6 +71,12 @@ void SetPollInterval(std::chrono::milliseconds interval);
 // are cut into many tasks.
 std::size_t TaskSize();
 void SetTaskSize(std::size_t entries);
+
+// Entries of a task that writes memory just allocated. Threads that bring in
+// pages next to each other wait on each other, so such a task writes a long
+// stretch of its own (2 MB of entries by default), and looks at the flags
+// every TaskSize() entries as it goes (InPieces).
+inline std::size_t StretchSize() { return 16 * TaskSize(); }
 
 // Whether work over this many entries takes the parallel path.
 inline bool UseFor(std::uint64_t entries) { return Workers() > 1 && entries >= Threshold(); }
@@ -165,6 +172,21 @@ class Run {
     int team_ = 0;  // workers in the current phase
     std::exception_ptr failure_;
 };
+
+// Runs piece(first, count) over [first, first + count) in pieces of
+// TaskSize() entries, with a checkpoint after each; false when the run is to
+// stop (the rest is then left undone).
+template <typename Piece>
+bool InPieces(Worker& w, std::size_t first, std::size_t count, Piece&& piece) {
+    const std::size_t size = TaskSize();
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t m = std::min(size, count - done);
+        piece(first + done, m);
+        done += m;
+        if (!w.checkpoint(m)) return false;
+    }
+    return true;
+}
 
 // Frees a large buffer on a worker while the calling thread polls as in any
 // phase: giving a few hundred megabytes back to the system takes a tenth of a

@@ -23,7 +23,7 @@ bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
     const int last = n == 0 ? 0 : static_cast<int>(n - 1);
     window_.setProgressMax(last);
     bool interrupted = false;
-    const std::size_t per = parallel::TaskSize();
+    const std::size_t per = parallel::StretchSize();
     const std::size_t tasks = (n + per - 1) / per;
     try {
         WordVector out(n);
@@ -32,11 +32,12 @@ bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
         parallel::Run run(window_, n, last);
         run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
             const std::size_t first = t * per;
-            const std::size_t m = std::min(per, n - first);
-            if (rewrite(in + first, out.data() + first, m)) {
-                changed.store(true, std::memory_order_relaxed);
-            }
-            w.checkpoint(m);
+            parallel::InPieces(w, first, std::min(per, n - first),
+                               [&](std::size_t from, std::size_t m) {
+                                   if (rewrite(in + from, out.data() + from, m)) {
+                                       changed.store(true, std::memory_order_relaxed);
+                                   }
+                               });
         });
         if (run.outOfMemory()) throw std::bad_alloc();
         // A list that came out the same keeps its storage, shared with its copies.
@@ -61,7 +62,7 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
     BeginWork(kWordExtract);
     bool interrupted = false;
     // A multiple of 64: each task fills whole words of the bit set.
-    const std::size_t per = parallel::TaskSize();
+    const std::size_t per = parallel::StretchSize();
     const std::size_t tasks = (n + per - 1) / per;
     try {
         const EntryWord* in = list.words().data();
@@ -72,9 +73,12 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
         std::vector<std::size_t> at(tasks + 1, 0);
         run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
             const std::size_t first = t * per;
-            const std::size_t m = std::min(per, n - first);
-            at[t + 1] = test(in + first, m, passed.get() + first / 64);
-            w.checkpoint(m);
+            std::size_t count = 0;
+            parallel::InPieces(w, first, std::min(per, n - first),
+                               [&](std::size_t from, std::size_t m) {
+                                   count += test(in + from, m, passed.get() + from / 64);
+                               });
+            at[t + 1] = count;
         });
         // Where each task's entries go in the new list.
         for (std::size_t t = 0; t < tasks; ++t) at[t + 1] += at[t];
@@ -87,15 +91,17 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
                 out.resize(kept);
                 run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
                     const std::size_t first = t * per;
-                    const std::size_t m = std::min(per, n - first);
                     EntryWord* to = out.data() + at[t];
-                    const std::uint64_t* bits = passed.get() + first / 64;
-                    for (std::size_t i = 0; i < m; i += 64) {
-                        for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
-                            *to++ = in[first + i + static_cast<std::size_t>(std::countr_zero(b))];
-                        }
-                    }
-                    w.checkpoint(m);
+                    parallel::InPieces(
+                        w, first, std::min(per, n - first), [&](std::size_t from, std::size_t m) {
+                            const std::uint64_t* bits = passed.get() + from / 64;
+                            for (std::size_t i = 0; i < m; i += 64) {
+                                for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
+                                    const auto bit = static_cast<std::size_t>(std::countr_zero(b));
+                                    *to++ = in[from + i + bit];
+                                }
+                            }
+                        });
                 });
             }
         }

@@ -49,14 +49,9 @@ inline Split LargeSplit(std::size_t n, int workers) {
 // Runs f(i) for i in [first, first + count), with a checkpoint every Step() entries.
 template <typename F>
 bool Steps(parallel::Worker& w, std::size_t first, std::size_t count, F&& f) {
-    const std::size_t step = Step();
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t m = std::min(step, count - done);
-        for (std::size_t i = first + done; i < first + done + m; ++i) f(i);
-        done += m;
-        if (!w.checkpoint(m)) return false;
-    }
-    return true;
+    return parallel::InPieces(w, first, count, [&](std::size_t from, std::size_t m) {
+        for (std::size_t i = from; i < from + m; ++i) f(i);
+    });
 }
 
 // Touches every page of a buffer just allocated, each worker a long stretch of
