@@ -162,6 +162,15 @@ bool Engine::MaskLetters(EntryList& list) {
     std::array<int, 10> digitRank{};
     for (int d = 0; d < 10; ++d)
         digitRank[static_cast<std::size_t>(d)] = a.rankOf(kDigits[static_cast<std::size_t>(d)]);
+    // The alphabets made here hold the digits at consecutive ranks: then the
+    // whole word is masked at once.
+    const int zero = digitRank[0];
+    bool consecutive = zero != 0;
+    for (int d = 1; d < 10; ++d) consecutive &= digitRank[static_cast<std::size_t>(d)] == zero + d;
+    if (consecutive) {
+        return RunInPlace(
+            list, [zero](EntryWord w, auto len) { return kernels::MaskedOf<len()>(w, zero); });
+    }
     return RunInPlace(
         list, [&digitRank](EntryWord w, auto len) { return kernels::Masked<len()>(w, digitRank); });
 }
