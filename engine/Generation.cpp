@@ -224,15 +224,23 @@ std::size_t Engine::Generate(const PermutationTree& tree, EntryWord* out, bool& 
 bool Engine::GenerateParallel(const PermutationTree& tree, EntryWord* out) {
     const std::uint64_t total = tree.entries();
     const std::uint64_t block = tree.blockEntries();
-    // Whole blocks per task, about twice the usual task: writing is the lightest work.
-    const std::uint64_t per = block * std::max<std::uint64_t>(1, 2 * parallel::TaskSize() / block);
+    // Whole blocks between two checkpoints, about twice the usual task:
+    // writing is the lightest work. Each task writes a long stretch of the
+    // fresh list (parallel::StretchSize()).
+    const std::uint64_t piece =
+        block * std::max<std::uint64_t>(1, 2 * parallel::TaskSize() / block);
+    const std::uint64_t per =
+        piece * std::max<std::uint64_t>(1, parallel::StretchSize() / (2 * parallel::TaskSize()));
     parallel::Run run(window_, total, tree.letters());
     run.forEach(static_cast<std::size_t>((total + per - 1) / per),
                 [&](std::size_t t, parallel::Worker& w) {
-                    const std::uint64_t first = t * per;
-                    const std::uint64_t m = std::min(per, total - first);
-                    tree.write(first, m, out + first);
-                    w.checkpoint(m);
+                    const std::uint64_t end = std::min(total, (t + 1) * per);
+                    for (std::uint64_t first = t * per; first < end;) {
+                        const std::uint64_t m = std::min(piece, end - first);
+                        tree.write(first, m, out + first);
+                        first += m;
+                        if (!w.checkpoint(m)) return;
+                    }
                 });
     if (run.outOfMemory()) throw std::bad_alloc();
     // As on one thread, the bar runs to the end also after an interruption.
