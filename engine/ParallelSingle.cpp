@@ -88,15 +88,18 @@ void Collect(parallel::Run& run, const EntryWord* in, std::size_t n, const std::
         sum += v;
     }
     result.resize(sum);
-    run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
-        EntryWord* to = result.data() + counts[t];
-        const std::size_t first = split.first(t);
-        for (std::size_t i = 0; i < split.count(t); i += 64) {
-            for (std::uint64_t b = keep[(first + i) / 64]; b != 0; b &= b - 1) {
-                *to++ = in[first + i + static_cast<std::size_t>(std::countr_zero(b))];
+    // Each task writes a long stretch of the fresh result, step after step.
+    const Split stretches{n, parallel::StretchSize()};
+    run.forEach(stretches.tasks(), [&](std::size_t t, parallel::Worker& w) {
+        const std::size_t first = stretches.first(t);
+        EntryWord* to = result.data() + counts[first / split.size];
+        parallel::InPieces(w, first, stretches.count(t), [&](std::size_t from, std::size_t m) {
+            for (std::size_t i = 0; i < m; i += 64) {
+                for (std::uint64_t b = keep[(from + i) / 64]; b != 0; b &= b - 1) {
+                    *to++ = in[from + i + static_cast<std::size_t>(std::countr_zero(b))];
+                }
             }
-        }
-        w.checkpoint(split.count(t));
+        });
     });
 }
 

@@ -184,12 +184,13 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
     result.resize(n);
     if (shape.descending) {
         run.setTotal(2 * std::uint64_t{n});
-        const Split split{n, Step()};
+        // Each task writes a long stretch of the fresh result.
+        const Split split{n, parallel::StretchSize()};
         run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
-            const std::size_t first = split.first(t);
-            const std::size_t m = split.count(t);
-            std::reverse_copy(in + first, in + first + m, result.data() + (n - first - m));
-            w.checkpoint(m);
+            parallel::InPieces(
+                w, split.first(t), split.count(t), [&](std::size_t first, std::size_t m) {
+                    std::reverse_copy(in + first, in + first + m, result.data() + (n - first - m));
+                });
         });
         return true;
     }
