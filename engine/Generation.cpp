@@ -226,11 +226,11 @@ bool Engine::GenerateParallel(const PermutationTree& tree, EntryWord* out) {
     const std::uint64_t block = tree.blockEntries();
     // Whole blocks between two checkpoints, about twice the usual task:
     // writing is the lightest work. Each task writes a long stretch of the
-    // fresh list (parallel::StretchSize()).
+    // fresh list (parallel::StretchSize).
     const std::uint64_t piece =
         block * std::max<std::uint64_t>(1, 2 * parallel::TaskSize() / block);
-    const std::uint64_t per =
-        piece * std::max<std::uint64_t>(1, parallel::StretchSize() / (2 * parallel::TaskSize()));
+    const std::uint64_t per = piece * std::max<std::uint64_t>(1, parallel::StretchSize(total) /
+                                                                     (2 * parallel::TaskSize()));
     parallel::Run run(window_, total, tree.letters());
     run.forEach(static_cast<std::size_t>((total + per - 1) / per),
                 [&](std::size_t t, parallel::Worker& w) {

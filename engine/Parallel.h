@@ -72,11 +72,16 @@ void SetPollInterval(std::chrono::milliseconds interval);
 std::size_t TaskSize();
 void SetTaskSize(std::size_t entries);
 
-// Entries of a task that writes memory just allocated. Threads that bring in
-// pages next to each other wait on each other, so such a task writes a long
-// stretch of its own (2 MB of entries by default), and looks at the flags
-// every TaskSize() entries as it goes (InPieces).
-inline std::size_t StretchSize() { return 16 * TaskSize(); }
+// Entries of a task that writes memory just allocated, for work over this
+// many entries. Threads that bring in pages next to each other wait on each
+// other, so such a task writes a long stretch of its own (up to 16 tasks'
+// worth, 2 MB of entries by default) and looks at the flags every TaskSize()
+// entries as it goes (InPieces); shorter lists keep four tasks a worker.
+inline std::size_t StretchSize(std::uint64_t entries) {
+    const std::size_t step = TaskSize();
+    const std::uint64_t wanted = entries / (4 * static_cast<std::uint64_t>(Workers())) / step;
+    return step * static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, 1, 16));
+}
 
 // Whether work over this many entries takes the parallel path.
 inline bool UseFor(std::uint64_t entries) { return Workers() > 1 && entries >= Threshold(); }

@@ -23,7 +23,7 @@ bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
     const int last = n == 0 ? 0 : static_cast<int>(n - 1);
     window_.setProgressMax(last);
     bool interrupted = false;
-    const std::size_t per = parallel::StretchSize();
+    const std::size_t per = parallel::StretchSize(n);
     const std::size_t tasks = (n + per - 1) / per;
     try {
         WordVector out(n);
@@ -62,7 +62,7 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
     BeginWork(kWordExtract);
     bool interrupted = false;
     // A multiple of 64: each task fills whole words of the bit set.
-    const std::size_t per = parallel::StretchSize();
+    const std::size_t per = parallel::StretchSize(n);
     const std::size_t tasks = (n + per - 1) / per;
     try {
         const EntryWord* in = list.words().data();

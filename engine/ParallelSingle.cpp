@@ -89,7 +89,7 @@ void Collect(parallel::Run& run, const EntryWord* in, std::size_t n, const std::
     }
     result.resize(sum);
     // Each task writes a long stretch of the fresh result, step after step.
-    const Split stretches{n, parallel::StretchSize()};
+    const Split stretches{n, parallel::StretchSize(n)};
     run.forEach(stretches.tasks(), [&](std::size_t t, parallel::Worker& w) {
         const std::size_t first = stretches.first(t);
         EntryWord* to = result.data() + counts[first / split.size];

@@ -185,7 +185,7 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
     if (shape.descending) {
         run.setTotal(2 * std::uint64_t{n});
         // Each task writes a long stretch of the fresh result.
-        const Split split{n, parallel::StretchSize()};
+        const Split split{n, parallel::StretchSize(n)};
         run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
             parallel::InPieces(
                 w, split.first(t), split.count(t), [&](std::size_t first, std::size_t m) {
