@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -269,19 +270,20 @@ TEST(EntryWord, MaskedOfAgreesWithMaskingUnitByUnit) {
 template <int N>
 constexpr bool SortsEveryZeroOneSequence() {
     constexpr auto network = kernels::SortingNetwork<N>();
+    // Bit i of a sequence is its value at place i; in order, the ones are at
+    // the top places.
     for (unsigned bits = 0; bits < (1u << N); ++bits) {
-        std::array<unsigned, N> v{};
-        for (int i = 0; i < N; ++i) v[static_cast<std::size_t>(i)] = (bits >> i) & 1;
+        unsigned v = bits;
         for (const kernels::Comparator c : network) {
-            auto& a = v[static_cast<std::size_t>(c.low)];
-            auto& b = v[static_cast<std::size_t>(c.high)];
-            if (a > b) std::swap(a, b);
+            const unsigned swap = (v >> c.low) & ~(v >> c.high) & 1u;
+            v ^= swap * ((1u << c.low) | (1u << c.high));
         }
-        for (int i = 0; i + 1 < N; ++i)
-            if (v[static_cast<std::size_t>(i)] > v[static_cast<std::size_t>(i + 1)]) return false;
+        const unsigned ones = static_cast<unsigned>(std::popcount(v));
+        if (v != ((1u << N) - 1) - ((1u << (N - ones)) - 1)) return false;
     }
     return true;
 }
+
 // One constant per length, each worked out on its own.
 template <int N>
 constexpr bool kNetworkSorts = SortsEveryZeroOneSequence<N>();
