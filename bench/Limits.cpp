@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -79,6 +80,29 @@ double WarmPass(std::vector<EntryWord>& buffer, int threads, bool read) {
     return t;
 }
 
+// Wall time of a fixed amount of arithmetic on each of `threads` threads,
+// with no memory traffic: on cores of their own the time stays that of one
+// thread; cores that share their units with others (as the virtual cores of a
+// shared machine may) take longer.
+double Arithmetic(int threads) {
+    double worst = 0;
+#pragma omp parallel num_threads(threads) reduction(max : worst)
+    {
+        const auto t0 = Clock::now();
+        // Four independent chains, so that one core keeps several units busy.
+        std::uint64_t a = 1, b = 2, c = 3, d = 4;
+        for (std::uint64_t i = 0; i < 20'000'000; ++i) {
+            a = (a ^ (a >> 29)) * 0x9E3779B97F4A7C15ULL + i;
+            b = (b ^ (b >> 31)) * 0xBF58476D1CE4E5B9ULL + i;
+            c = (c ^ (c >> 27)) * 0x94D049BB133111EBULL + i;
+            d = (d ^ (d >> 30)) * 0xD6E8FEB86659FD93ULL + i;
+        }
+        gSink = a + b + c + d;
+        worst = Seconds(t0);
+    }
+    return worst;
+}
+
 class Limits {
   public:
     explicit Limits(int threads) : threads_(threads) {}
@@ -89,6 +113,16 @@ class Limits {
     double freshOne(std::uint64_t bytes) { return fresh(bytes, 1, freshOne_); }
     // A read-and-write pass on all cores over memory already in use.
     double warmAll(std::uint64_t bytes) { return warm(bytes, threads_, true); }
+    // How fast each core computes while all of them do, against one alone.
+    double sharedRate() {
+        double one = 1e30;
+        double all = 1e30;
+        for (int r = 0; r < gRepeat; ++r) {
+            one = std::min(one, Arithmetic(1));
+            all = std::min(all, Arithmetic(threads_));
+        }
+        return one / all;
+    }
 
   private:
     double fresh(std::uint64_t bytes, int threads, std::map<std::uint64_t, double>& cache) {
@@ -373,6 +407,8 @@ void PrintLimits(Limits& limits) {
                 limits.freshOne(list), limits.threads(), limits.freshAll(list));
     std::printf("  warm read-and-write pass over %s on all cores: %.4f\n", MBText(list).c_str(),
                 limits.warmAll(list));
+    std::printf("  arithmetic on each core while all %d compute: %.2f of one core's alone\n",
+                limits.threads(), limits.sharedRate());
 }
 
 }  // namespace
