@@ -92,14 +92,36 @@ constexpr EntryWord Rotated(EntryWord w, int t) {
     return ((w << (kSymbolBits * t)) | (w >> (kSymbolBits * (Len - t)))) & LeadingGroups(Len);
 }
 
+// The first Len code units of w (w holds no more) rotated left by t
+// (0 < t < Len < 12), followed by bits that may be anything: the word and a
+// copy of it after its last code unit, shifted. Rotations a whole copy apart
+// start again from a full rotation.
+template <int Len>
+constexpr EntryWord RotatedLoose(EntryWord w, int t) {
+    constexpr int reach = kMaxEntryLength - Len;
+    const int from = (t - 1) / reach * reach;
+    const EntryWord base = from == 0 ? w : Rotated<Len>(w, from);
+    return (base | (base >> (kSymbolBits * Len))) << (kSymbolBits * (t - from));
+}
+
 template <int Len>
 EntryWord LeastRotationOf(EntryWord w) {
     EntryWord best = w;
-    [&]<int... T>(std::integer_sequence<int, T...>) {
-        ((best = std::min(best, Rotated<Len>(w, T + 1))), ...);
+    if constexpr (Len < kMaxEntryLength) {
+        // The bits after the first Len code units only decide between equal
+        // rotations, so they are cleared once at the end.
+        [&]<int... T>(std::integer_sequence<int, T...>) {
+            ((best = std::min(best, RotatedLoose<Len>(w, T + 1))), ...);
+        }
+        (std::make_integer_sequence<int, Len - 1>{});
+        return best & LeadingGroups(Len);
+    } else {
+        [&]<int... T>(std::integer_sequence<int, T...>) {
+            ((best = std::min(best, Rotated<Len>(w, T + 1))), ...);
+        }
+        (std::make_integer_sequence<int, Len - 1>{});
+        return best;
     }
-    (std::make_integer_sequence<int, Len - 1>{});
-    return best;
 }
 
 template <int Len>

@@ -265,6 +265,35 @@ TEST(EntryWord, MaskedOfAgreesWithMaskingUnitByUnit) {
     }
 }
 
+// The least rotation against trying every rotation of the ranks: every
+// length, ranks above 15 (the top bit of the word set), and words that equal
+// some of their rotations.
+TEST(EntryWord, LeastRotationAgreesWithTryingEveryRotation) {
+    std::mt19937 random(3);
+    for (int len = 1; len <= kMaxEntryLength; ++len) {
+        for (const int spread : {2, 3, 31}) {
+            for (int i = 0; i < 300; ++i) {
+                Ranks r;
+                // Every third word repeats its first part, so that it equals
+                // a rotation of itself.
+                const int period = i % 3 == 0 ? 1 + static_cast<int>(random() % len) : len;
+                for (int p = 0; p < len; ++p) {
+                    r.push_back(p < period ? 1 + static_cast<int>(random() % spread)
+                                           : r[static_cast<std::size_t>(p - period)]);
+                }
+                Ranks least = r;
+                for (int t = 1; t < len; ++t) {
+                    Ranks turned(r.begin() + t, r.end());
+                    turned.insert(turned.end(), r.begin(), r.begin() + t);
+                    least = std::min(least, turned);
+                }
+                ASSERT_EQ(RanksOf(kernels::LeastRotation(Word(r), len)), least)
+                    << "entry " << ::testing::PrintToString(r);
+            }
+        }
+    }
+}
+
 // A network that puts every sequence of zeros and ones in order sorts every
 // sequence; checked for every entry length while compiling.
 template <int N>
