@@ -22,12 +22,19 @@
 // GCC also builds them for processors with AVX2, which hold four entries in a
 // register where the baseline holds two. (Clang takes no other attribute with
 // its builds for several processors.)
+// The rewrites, which compare and pick whole words (a minimum of unsigned
+// 64-bit words is one instruction there) or bytes, also get a build for
+// processors with AVX-512; the filters' tests run no faster with it.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #define NARABIO_ENTRY_LOOP __attribute__((flatten, target_clones("avx2", "default")))
+#define NARABIO_REWRITE_LOOP \
+    __attribute__((flatten, target_clones("arch=x86-64-v4", "avx2", "default")))
 #elif defined(__GNUC__) || defined(__clang__)
 #define NARABIO_ENTRY_LOOP __attribute__((flatten))
+#define NARABIO_REWRITE_LOOP __attribute__((flatten))
 #else
 #define NARABIO_ENTRY_LOOP
+#define NARABIO_REWRITE_LOOP
 #endif
 
 namespace narabio::kernels {
@@ -289,8 +296,8 @@ void PutInOrder(std::array<BlockColumn, Len>& at) {
 // network, a minimum and a maximum of 64 bytes at a time, and the block is
 // put together again. True when some word changed.
 template <int Len>
-NARABIO_ENTRY_LOOP bool SortedRangeOfLength(const EntryWord* in, EntryWord* out, std::size_t m,
-                                            int low, int width) {
+NARABIO_REWRITE_LOOP bool SortedRangeOfLength(const EntryWord* in, EntryWord* out, std::size_t m,
+                                              int low, int width) {
     if constexpr (Len == 0) {
         std::copy(in, in + m, out);
         return false;
@@ -507,8 +514,8 @@ struct SortedRange {
 // work(w, length), the length given as a constant; true when some word
 // changed. A loop without branches or calls.
 template <int Len, typename Work>
-NARABIO_ENTRY_LOOP bool RewriteOfLength(const EntryWord* in, EntryWord* out, std::size_t m,
-                                        Work& work) {
+NARABIO_REWRITE_LOOP bool RewriteOfLength(const EntryWord* in, EntryWord* out, std::size_t m,
+                                          Work& work) {
     EntryWord changed = 0;
     for (std::size_t j = 0; j < m; ++j) {
         out[j] = work(in[j], std::integral_constant<int, Len>{});
