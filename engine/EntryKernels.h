@@ -25,7 +25,13 @@
 // The rewrites, which compare and pick whole words (a minimum of unsigned
 // 64-bit words is one instruction there) or bytes, also get a build for
 // processors with AVX-512; the filters' tests run no faster with it.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+// NARABIO_PLAIN_LOOPS (the sanitizer build) leaves the loops as they are
+// written: inlined into one body and built three times, with the sanitizers'
+// checks on every step, they would take minutes to compile.
+#if defined(NARABIO_PLAIN_LOOPS)
+#define NARABIO_ENTRY_LOOP
+#define NARABIO_REWRITE_LOOP
+#elif defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #define NARABIO_ENTRY_LOOP __attribute__((flatten, target_clones("avx2", "default")))
 #define NARABIO_REWRITE_LOOP \
     __attribute__((flatten, target_clones("arch=x86-64-v4", "avx2", "default")))
