@@ -106,7 +106,7 @@ constexpr EntryWord Rotated(EntryWord w, int t) {
 }
 
 // The first Len code units of w (w holds no more) rotated left by t
-// (0 < t < Len < 12), followed by bits that may be anything: the word and a
+// (0 < t < Len <= 10), followed by bits that may be anything: the word and a
 // copy of it after its last code unit, shifted. Rotations a whole copy apart
 // start again from a full rotation.
 template <int Len>
@@ -120,7 +120,9 @@ constexpr EntryWord RotatedLoose(EntryWord w, int t) {
 template <int Len>
 EntryWord LeastRotationOf(EntryWord w) {
     EntryWord best = w;
-    if constexpr (Len < kMaxEntryLength) {
+    // With room for fewer than two code units after the entry, the copies
+    // would cost more than they save.
+    if constexpr (Len <= kMaxEntryLength - 2) {
         // The bits after the first Len code units only decide between equal
         // rotations, so they are cleared once at the end.
         [&]<int... T>(std::integer_sequence<int, T...>) {
