@@ -3,12 +3,15 @@
 // Shared by the engine tests: the ten list operations, lists built from
 // strings and the work state set by hand.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "control/CommandTable.h"
 #include "engine/Engine.h"
@@ -89,6 +92,38 @@ class ParallelSettings {
     std::size_t taskSize_;
     std::chrono::milliseconds interval_;
 };
+
+// A list made by the engine's own generation on one thread, without a log.
+inline EntryList GeneratedList(std::u16string_view letter, int count, bool rep) {
+    ParallelSettings one;
+    one.workers(1);
+    ScriptedWindow fw;
+    fw.recordLog = false;
+    fw.source = std::u16string(letter);
+    fw.downButton = count;
+    Engine e(fw);
+    EXPECT_TRUE(e.MakePermutations(rep));
+    return e.PList;
+}
+
+// The list after op on one thread, for inputs that are another step's result.
+inline EntryList Rewritten(EntryList list, Op op, std::u16string_view letter, int useno) {
+    ParallelSettings one;
+    one.workers(1);
+    ScriptedWindow fw;
+    fw.recordLog = false;
+    Engine e(fw);
+    SetState(e, letter, useno);
+    EXPECT_TRUE(RunOperation(e, list, op));
+    return list;
+}
+
+// The entries in the opposite order.
+inline EntryList Reversed(const EntryList& list) {
+    std::vector<EntryWord> w(list.words().begin(), list.words().end());
+    std::reverse(w.begin(), w.end());
+    return EntryList(list.alphabetPtr(), w);
+}
 
 inline std::string Show(const Strings& v) {
     std::string s = "[";

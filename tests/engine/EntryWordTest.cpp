@@ -190,13 +190,14 @@ bool PlainHoldsRanks(const Ranks& r, std::uint32_t required) {
 
 // Words of one length in most blocks of 64, and blocks that break the
 // pattern: mixed lengths, one odd word at the end of a block, empty words,
-// and a short last block.
-std::vector<EntryWord> MarkingWords() {
-    std::mt19937 random(7);
+// and a short last block; ranks from 1 to highestRank.
+std::vector<EntryWord> MarkingWords(int highestRank = 3, unsigned seed = 7) {
+    std::mt19937 random(seed);
     std::vector<EntryWord> words;
     auto add = [&](int len) {
         Ranks r;
-        for (int i = 0; i < len; ++i) r.push_back(1 + static_cast<int>(random() % 3));
+        for (int i = 0; i < len; ++i)
+            r.push_back(1 + static_cast<int>(random() % static_cast<unsigned>(highestRank)));
         words.push_back(Word(r));
     };
     for (int len = 0; len <= kMaxEntryLength; ++len) {
@@ -341,22 +342,8 @@ TEST(EntryWord, SortedBlocksAgreeWithSortingEachEntry) {
         {16, 16, 31},
     };
     // clang-format on
-    std::mt19937 random(5);
     for (const Case& c : cases) {
-        std::vector<EntryWord> words;
-        auto add = [&](int len) {
-            Ranks r;
-            for (int i = 0; i < len; ++i)
-                r.push_back(1 + static_cast<int>(random() % static_cast<unsigned>(c.highestRank)));
-            words.push_back(Word(r));
-        };
-        for (int len = 0; len <= kMaxEntryLength; ++len) {
-            for (int i = 0; i < 128; ++i) add(len);
-        }
-        for (int i = 0; i < 64; ++i) add(static_cast<int>(random() % 13));
-        for (int i = 0; i < 63; ++i) add(7);
-        add(3);
-        for (int i = 0; i < 29; ++i) add(9);
+        const std::vector<EntryWord> words = MarkingWords(c.highestRank, 5);
         std::vector<EntryWord> out(words.size());
         kernels::SortedRange work{c.low, c.width};
         kernels::RewriteAll(words.data(), out.data(), words.size(), work);

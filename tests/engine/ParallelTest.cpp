@@ -250,42 +250,12 @@ struct Input {
     std::vector<Op> ops;
 };
 
-// A generation on one thread.
-EntryList Generated(std::u16string_view letter, int count, bool rep) {
-    ParallelSettings one;
-    one.workers(1);
-    ScriptedWindow fw;
-    fw.recordLog = false;
-    fw.source = std::u16string(letter);
-    fw.downButton = count;
-    Engine e(fw);
-    EXPECT_TRUE(e.MakePermutations(rep));
-    return e.PList;
-}
-
-EntryList Rewritten(EntryList list, std::u16string_view letter, int useno, Op op) {
-    ParallelSettings one;
-    one.workers(1);
-    ScriptedWindow fw;
-    fw.recordLog = false;
-    Engine e(fw);
-    SetState(e, letter, useno);
-    EXPECT_TRUE(RunOperation(e, list, op));
-    return list;
-}
-
 EntryList Shuffled(const EntryList& list, unsigned seed) {
     Words w = WordsOf(list);
     std::mt19937 rng(seed);
     // Some repeats, so that single-ising has work besides the order.
     for (std::size_t i = 0; i < w.size() / 5; ++i) w[rng() % w.size()] = w[rng() % w.size()];
     std::shuffle(w.begin(), w.end(), rng);
-    return EntryList(list.alphabetPtr(), w);
-}
-
-EntryList Reversed(const EntryList& list) {
-    Words w = WordsOf(list);
-    std::reverse(w.begin(), w.end());
     return EntryList(list.alphabetPtr(), w);
 }
 
@@ -344,27 +314,27 @@ const std::vector<Input>& Inputs() {
         const std::vector<Op> afterRewrite = {Op::Combination, Op::Necklace, Op::AllLetters,
                                               Op::Adjacent,    Op::Apart,    Op::Sort,
                                               Op::Single};
-        const EntryList perm7 = Generated(u"ABCDEFG", 7, false);
-        const EntryList rep6 = Generated(u"ABCDEF", 6, true);
+        const EntryList perm7 = GeneratedList(u"ABCDEFG", 7, false);
+        const EntryList rep6 = GeneratedList(u"ABCDEF", 6, true);
         std::vector<Input> v;
         v.push_back({"Permutations", u"ABCDEFG", 7, false, perm7, all});
         v.push_back(
-            {"RepeatedLetters", u"AABCDEF", 7, false, Generated(u"AABCDEF", 7, false), all});
+            {"RepeatedLetters", u"AABCDEF", 7, false, GeneratedList(u"AABCDEF", 7, false), all});
         v.push_back({"WithRepetition", u"ABCDEF", 6, false, rep6, all});
-        v.push_back({"Unordered", u"DBFACE", 6, false, Generated(u"DBFACE", 6, true), all});
-        v.push_back({"ShorterThanLetter", u"ABCDEFGH", 5, false, Generated(u"ABCDEFGH", 5, false),
-                     noNoMatch});
+        v.push_back({"Unordered", u"DBFACE", 6, false, GeneratedList(u"DBFACE", 6, true), all});
+        v.push_back({"ShorterThanLetter", u"ABCDEFGH", 5, false,
+                     GeneratedList(u"ABCDEFGH", 5, false), noNoMatch});
         v.push_back({"Shuffled", u"ABCDEF", 6, false, Shuffled(rep6, 7), all});
         v.push_back({"Descending", u"ABCDEFG", 7, false, Reversed(perm7), all});
         v.push_back({"OddEntries", u"ABCDEF", 6, false, OddEntries(rep6, 9), all});
         v.push_back({"Circular", u"ABCDEFG", 7, false,
-                     Rewritten(perm7, u"ABCDEFG", 7, Op::Circular), afterRewrite});
+                     Rewritten(perm7, Op::Circular, u"ABCDEFG", 7), afterRewrite});
         v.push_back(
             {"Masked",
              u"ABCDEF",
              6,
              true,
-             Rewritten(rep6, u"ABCDEF", 6, Op::Mask),
+             Rewritten(rep6, Op::Mask, u"ABCDEF", 6),
              {Op::Combination, Op::AllLetters, Op::Adjacent, Op::Apart, Op::Sort, Op::Single}});
         v.push_back(
             {"FewKinds", u"ABCDEF", 6, false, FewKinds(Shuffled(rep6, 3), 30000, 40, 5), all});

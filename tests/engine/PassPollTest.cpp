@@ -14,40 +14,14 @@
 namespace narabio::testing {
 namespace {
 
-// A list made by the engine's own generation, quickly and without a log.
-EntryList Generate(std::u16string_view letter, int count, bool rep) {
-    ScriptedWindow fw;
-    fw.recordLog = false;
-    fw.source = std::u16string(letter);
-    fw.downButton = count;
-    Engine e(fw);
-    EXPECT_TRUE(e.MakePermutations(rep));
-    return e.PList;
-}
-
-EntryList Rewritten(EntryList list, Op op, std::u16string_view letter, int useno) {
-    ScriptedWindow fw;
-    fw.recordLog = false;
-    Engine e(fw);
-    SetState(e, letter, useno);
-    EXPECT_TRUE(RunOperation(e, list, op));
-    return list;
-}
-
 std::vector<EntryWord> Words(const EntryList& list) {
     return {list.words().begin(), list.words().end()};
-}
-
-EntryList Reversed(const EntryList& list) {
-    std::vector<EntryWord> w = Words(list);
-    std::reverse(w.begin(), w.end());
-    return EntryList(list.alphabetPtr(), w);
 }
 
 // ---- the inputs: each reaches other later passes ----
 
 // ABCDEFGH, count 8: 40,320 different entries in ascending order.
-EntryList Ascending() { return Generate(u"ABCDEFGH", 8, false); }
+EntryList Ascending() { return GeneratedList(u"ABCDEFGH", 8, false); }
 
 EntryList Descending() { return Reversed(Ascending()); }
 
@@ -66,12 +40,12 @@ EntryList SortedCircular() { return Rewritten(Circular(), Op::Sort, u"ABCDEFGH",
 
 // ABCDEFGHI, count 9, backwards: 362,880 different entries, more than the one
 // small set takes, so single-ising goes on by buckets.
-EntryList ManyDifferent() { return Reversed(Generate(u"ABCDEFGHI", 9, false)); }
+EntryList ManyDifferent() { return Reversed(GeneratedList(u"ABCDEFGHI", 9, false)); }
 
 // Rewrites that give back what they were given compare all the way through;
 // the second list differs only in its last entry.
 EntryList Combined() {
-    return Rewritten(Generate(u"ABCDEF", 6, true), Op::Combination, u"ABCDEF", 6);
+    return Rewritten(GeneratedList(u"ABCDEF", 6, true), Op::Combination, u"ABCDEF", 6);
 }
 EntryList CombinedButTheLast() {
     const EntryList list = Combined();
@@ -79,7 +53,7 @@ EntryList CombinedButTheLast() {
     w.back() = EncodeEntry(list.alphabet(), u"FEDCBA");
     return EntryList(list.alphabetPtr(), w);
 }
-EntryList Masked() { return Rewritten(Generate(u"ABCDEF", 6, true), Op::Mask, u"ABCDEF", 6); }
+EntryList Masked() { return Rewritten(GeneratedList(u"ABCDEF", 6, true), Op::Mask, u"ABCDEF", 6); }
 
 struct Case {
     const char* name;
