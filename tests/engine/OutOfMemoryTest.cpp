@@ -44,24 +44,21 @@ TEST(OutOfMemory, GenerationStopsCleanly) {
     EXPECT_EQ(fw.progressPos, 0);
 }
 
-TEST(OutOfMemory, EveryOperationKeepsTheList) {
-    ScriptedWindow gen(u"ABCDEFGHIJ", 6);
-    gen.recordLog = false;
-    Engine g(gen);
-    ASSERT_TRUE(g.MakePermutations(false));
-    const EntryList original = g.PList;
-    const std::vector<EntryWord> words(original.words().begin(), original.words().end());
-
+// Runs every operation on the 6 of 10 letters in `input` with allocations
+// from `failFrom` bytes failing: each one reports the lack of memory, leaves
+// the list as it was and the window idle.
+void EveryOperationRefused(const EntryList& input, std::size_t failFrom) {
+    const std::vector<EntryWord> words(input.words().begin(), input.words().end());
     for (Op op : kAllOps) {
         ScriptedWindow fw;
         fw.recordLog = false;
         Engine e(fw);
         // The no-match filter needs as many letters as the count.
         SetState(e, op == Op::NoMatch ? u"ABCDEF" : u"ABCDEFGHIJ", 6);
-        EntryList list = original;
+        EntryList list = input;
         bool done = true;
         {
-            FailLargeAllocations fail(kLarge);
+            FailLargeAllocations fail(failFrom);
             done = RunOperation(e, list, op);
         }
         EXPECT_FALSE(done) << OpName(op);
@@ -72,6 +69,10 @@ TEST(OutOfMemory, EveryOperationKeepsTheList) {
         EXPECT_TRUE(fw.idle()) << OpName(op);
         EXPECT_EQ(fw.progressPos, 0) << OpName(op);
     }
+}
+
+TEST(OutOfMemory, EveryOperationKeepsTheList) {
+    EveryOperationRefused(GeneratedList(u"ABCDEFGHIJ", 6, false), kLarge);
 }
 
 // The same on the parallel path, where the buffers are made by the calling
@@ -95,35 +96,11 @@ TEST(OutOfMemory, TheParallelPathStopsCleanlyToo) {
         EXPECT_TRUE(fw.idle());
         EXPECT_TRUE(e.PList.empty());
     }
-    ScriptedWindow gen;
-    gen.recordLog = false;
-    gen.source = u"ABCDEFGHIJ";
-    gen.downButton = 6;
-    Engine g(gen);
-    ASSERT_TRUE(g.MakePermutations(false));
+    const EntryList generated = GeneratedList(u"ABCDEFGHIJ", 6, false);
     // Out of order, so that sorting has work too.
-    std::vector<EntryWord> words(g.PList.words().begin(), g.PList.words().end());
+    std::vector<EntryWord> words(generated.words().begin(), generated.words().end());
     std::shuffle(words.begin(), words.end(), std::mt19937(5));
-    const EntryList input(g.PList.alphabetPtr(), words);
-    for (Op op : kAllOps) {
-        ScriptedWindow fw;
-        fw.recordLog = false;
-        Engine e(fw);
-        SetState(e, op == Op::NoMatch ? u"ABCDEF" : u"ABCDEFGHIJ", 6);
-        EntryList list = input;
-        bool done = true;
-        {
-            FailLargeAllocations fail(kSmall);
-            done = RunOperation(e, list, op);
-        }
-        EXPECT_FALSE(done) << OpName(op);
-        EXPECT_TRUE(
-            std::equal(list.words().begin(), list.words().end(), words.begin(), words.end()))
-            << OpName(op);
-        EXPECT_EQ(fw.warnings.size(), 1u) << OpName(op);
-        EXPECT_TRUE(fw.idle()) << OpName(op);
-        EXPECT_EQ(fw.progressPos, 0) << OpName(op);
-    }
+    EveryOperationRefused(EntryList(generated.alphabetPtr(), words), kSmall);
 }
 
 // Sorting and single-ising make room in the workers as well: memory running
