@@ -22,25 +22,29 @@
 // GCC also builds them for processors with AVX2, which hold four entries in a
 // register where the baseline holds two. (Clang takes no other attribute with
 // its builds for several processors.)
-// The rewrites, which compare and pick whole words (a minimum of unsigned
-// 64-bit words is one instruction there) or bytes, also get a build for
-// processors with AVX-512; the filters' tests run no faster with it.
+//
+// NARABIO_WIDE_LOOP also builds them for processors with AVX-512, for the
+// loops that gain from it: the rewrites, which compare and pick whole words
+// (a minimum of unsigned 64-bit words is one instruction there) or bytes, and
+// the numbering of single-ising, which narrows words to 32-bit lanes. The
+// filters' tests run no faster with it.
+//
 // NARABIO_PLAIN_LOOPS (the sanitizer build) leaves the loops as they are
 // written: inlined into one body and built three times, with the sanitizers'
 // checks on every step, they would take minutes to compile.
 #if defined(NARABIO_PLAIN_LOOPS)
 #define NARABIO_ENTRY_LOOP
-#define NARABIO_REWRITE_LOOP
+#define NARABIO_WIDE_LOOP
 #elif defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #define NARABIO_ENTRY_LOOP __attribute__((flatten, target_clones("avx2", "default")))
-#define NARABIO_REWRITE_LOOP \
+#define NARABIO_WIDE_LOOP \
     __attribute__((flatten, target_clones("arch=x86-64-v4", "avx2", "default")))
 #elif defined(__GNUC__) || defined(__clang__)
 #define NARABIO_ENTRY_LOOP __attribute__((flatten))
-#define NARABIO_REWRITE_LOOP __attribute__((flatten))
+#define NARABIO_WIDE_LOOP __attribute__((flatten))
 #else
 #define NARABIO_ENTRY_LOOP
-#define NARABIO_REWRITE_LOOP
+#define NARABIO_WIDE_LOOP
 #endif
 
 namespace narabio::kernels {
@@ -304,8 +308,8 @@ void PutInOrder(std::array<BlockColumn, Len>& at) {
 // network, a minimum and a maximum of 64 bytes at a time, and the block is
 // put together again. True when some word changed.
 template <int Len>
-NARABIO_REWRITE_LOOP bool SortedRangeOfLength(const EntryWord* in, EntryWord* out, std::size_t m,
-                                              int low, int width) {
+NARABIO_WIDE_LOOP bool SortedRangeOfLength(const EntryWord* in, EntryWord* out, std::size_t m,
+                                           int low, int width) {
     if constexpr (Len == 0) {
         std::copy(in, in + m, out);
         return false;
@@ -522,8 +526,8 @@ struct SortedRange {
 // work(w, length), the length given as a constant; true when some word
 // changed. A loop without branches or calls.
 template <int Len, typename Work>
-NARABIO_REWRITE_LOOP bool RewriteOfLength(const EntryWord* in, EntryWord* out, std::size_t m,
-                                          Work& work) {
+NARABIO_WIDE_LOOP bool RewriteOfLength(const EntryWord* in, EntryWord* out, std::size_t m,
+                                       Work& work) {
     EntryWord changed = 0;
     for (std::size_t j = 0; j < m; ++j) {
         out[j] = work(in[j], std::integral_constant<int, Len>{});

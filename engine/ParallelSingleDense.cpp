@@ -114,8 +114,8 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
 // numbers below 2^bits): the top bits choose the bucket. With kCheck, returns
 // non-zero when some word does not fit the numbering.
 template <bool kCheck>
-NARABIO_ENTRY_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, std::size_t m,
-                                        std::uint32_t* number) {
+NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, std::size_t m,
+                                       std::uint32_t* number) {
     constexpr std::uint32_t kMul = 0x9E3779B1u;
     // Copies, so that the stores below cannot be taken to change them.
     const int shiftDown = c.shiftDown;
