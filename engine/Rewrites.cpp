@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "engine/BlockSort.h"
 #include "engine/Engine.h"
 #include "engine/EntryKernels.h"
 #include "engine/Frame.h"

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/BlockSort.h"
 #include "engine/EntryKernels.h"
 
 namespace narabio::testing {
