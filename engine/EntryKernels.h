@@ -486,6 +486,14 @@ std::uint64_t PassingEach(const EntryWord* in, std::size_t m, Test& test) {
     return bits;
 }
 
+// A test with a form of its own for a whole block of words of one length:
+// test.passingOfLength<Len>(in, m) gives bit j for each of the m (at most
+// 64) words, all of Len code units, that passes.
+template <typename Test>
+concept BlockTest = requires(Test& test, const EntryWord* in, std::size_t m) {
+    { test.template passingOfLength<1>(in, m) } -> std::convertible_to<std::uint64_t>;
+};
+
 // Sets bit i % 64 of passed[i / 64] for each entry in[i] that passes
 // test(w, length) (m a multiple of 64 except at the end of the list); returns
 // how many passed. Lists mostly hold entries of one length, so each block of
@@ -502,8 +510,12 @@ std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passe
         for (std::size_t i = 0; i < m; i += 64) {
             const std::size_t k = std::min<std::size_t>(m - i, 64);
             const std::uint64_t bits = WithLength(EntryLength(in[i]), [&](auto l) {
-                return AllOfLength<l()>(in + i, k) ? PassingOfLength<l()>(in + i, k, test)
-                                                   : PassingEach(in + i, k, test);
+                if (!AllOfLength<l()>(in + i, k)) return PassingEach(in + i, k, test);
+                if constexpr (BlockTest<Test>) {
+                    return test.template passingOfLength<l()>(in + i, k);
+                } else {
+                    return PassingOfLength<l()>(in + i, k, test);
+                }
             });
             passed[i / 64] = bits;
             count += static_cast<std::size_t>(std::popcount(bits));

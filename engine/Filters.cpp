@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ByteColumns.h"
 #include "engine/Engine.h"
 #include "engine/EntryKernels.h"
 #include "engine/Frame.h"
@@ -54,7 +55,7 @@ bool Engine::FilterNoMatch(EntryList& list) {
 bool Engine::FilterAdjacent(EntryList& list) {
     // Every code unit's occurrences form one run: no run starts with a code
     // unit that stood somewhere before it.
-    return RunFilter(list, [](EntryWord w, auto len) { return kernels::SameTogetherOf<len()>(w); });
+    return RunFilter(list, kernels::SameTogether{});
 }
 
 bool Engine::FilterApart(EntryList& list) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/BlockSort.h"
+#include "engine/ByteColumns.h"
 #include "engine/EntryKernels.h"
 
 namespace narabio::testing {
@@ -213,33 +214,39 @@ std::vector<EntryWord> MarkingWords(int highestRank = 3, unsigned seed = 7) {
     return words;
 }
 
+// The filters' tests on every block form against the plain ones: few ranks,
+// so that many entries pass and many fail, and ranks up to 31, which use
+// every bit of each code unit's group.
 TEST(EntryWord, MarkPassingAgreesWithThePlainTestsOnEveryBlock) {
-    const std::vector<EntryWord> words = MarkingWords();
-    const std::uint32_t required = kernels::SymbolBit(1) | kernels::SymbolBit(3);
-    auto together = [](EntryWord w, auto len) { return kernels::SameTogetherOf<len()>(w); };
-    auto apart = [](EntryWord w, auto len) { return kernels::NoSameNeighboursOf<len()>(w); };
-    auto holds = [required](EntryWord w, auto len) {
-        return (kernels::PresentOf<len()>(w) & required) == required;
-    };
-    std::vector<std::uint64_t> bits[3];
-    for (auto& b : bits) b.assign((words.size() + 63) / 64, 0);
-    const std::size_t counts[3] = {
-        kernels::MarkPassing(words.data(), words.size(), bits[0].data(), together),
-        kernels::MarkPassing(words.data(), words.size(), bits[1].data(), apart),
-        kernels::MarkPassing(words.data(), words.size(), bits[2].data(), holds),
-    };
-    std::size_t expectedCounts[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const Ranks r = RanksOf(words[i]);
-        const bool expected[3] = {PlainSameTogether(r), PlainNoSameNeighbours(r),
-                                  PlainHoldsRanks(r, required)};
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(((bits[k][i / 64] >> (i % 64)) & 1) != 0, expected[k])
-                << "test " << k << ", entry " << i << " of length " << r.size();
-            expectedCounts[k] += expected[k];
+    for (const int highestRank : {3, 5, 31}) {
+        const std::vector<EntryWord> words = MarkingWords(highestRank);
+        const std::uint32_t required = kernels::SymbolBit(1) | kernels::SymbolBit(3);
+        kernels::SameTogether together;
+        auto apart = [](EntryWord w, auto len) { return kernels::NoSameNeighboursOf<len()>(w); };
+        auto holds = [required](EntryWord w, auto len) {
+            return (kernels::PresentOf<len()>(w) & required) == required;
+        };
+        std::vector<std::uint64_t> bits[3];
+        for (auto& b : bits) b.assign((words.size() + 63) / 64, 0);
+        const std::size_t counts[3] = {
+            kernels::MarkPassing(words.data(), words.size(), bits[0].data(), together),
+            kernels::MarkPassing(words.data(), words.size(), bits[1].data(), apart),
+            kernels::MarkPassing(words.data(), words.size(), bits[2].data(), holds),
+        };
+        std::size_t expectedCounts[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const Ranks r = RanksOf(words[i]);
+            const bool expected[3] = {PlainSameTogether(r), PlainNoSameNeighbours(r),
+                                      PlainHoldsRanks(r, required)};
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(((bits[k][i / 64] >> (i % 64)) & 1) != 0, expected[k])
+                    << "test " << k << ", entry " << ::testing::PrintToString(r) << " (" << i
+                    << "), ranks up to " << highestRank;
+                expectedCounts[k] += expected[k];
+            }
         }
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(counts[k], expectedCounts[k]) << "test " << k;
     }
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(counts[k], expectedCounts[k]) << "test " << k;
 }
 
 // The masking of the whole word against the masking one code unit at a
