@@ -395,13 +395,16 @@ template <int Len>
 bool AllOfLength(const EntryWord* in, std::size_t m) {
     constexpr EntryWord outside = ~LeadingGroups(Len);
     constexpr EntryWord last = LeadingGroups(Len) & ~LeadingGroups(Len - 1);
+    // Moved down one bit, the last group lies below the top bit, so taking 1
+    // from it sets the top bit only when the group is empty: the loop has no
+    // branch and no comparison, and the compiler does it a few words at a time.
     EntryWord stray = 0;
-    bool full = true;
+    EntryWord empty = 0;
     for (std::size_t i = 0; i < m; ++i) {
         stray |= in[i] & outside;
-        full &= (in[i] & last) != 0;
+        empty |= ((in[i] & last) >> 1) - 1;
     }
-    return stray == 0 && (Len == 0 || full);
+    return stray == 0 && (Len == 0 || (empty >> 63) == 0);
 }
 
 // Work with a form of its own for a whole block of words of one length:

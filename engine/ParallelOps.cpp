@@ -64,44 +64,55 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
     // A multiple of 64: each task fills whole words of the bit set.
     const std::size_t per = parallel::StretchSize(n);
     const std::size_t tasks = (n + per - 1) / per;
+    // The tasks look at the flags after each piece; the entries that pass are
+    // counted piece by piece.
+    const std::size_t piece = parallel::TaskSize();
+    const std::size_t pieces = (n + piece - 1) / piece;
     try {
         const EntryWord* in = list.words().data();
         window_.setProgressMax(static_cast<int>(n));
         // Two passes: testing, then copying what passed.
         parallel::Run run(window_, 2 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1));
         std::unique_ptr<std::uint64_t[]> passed(new std::uint64_t[bitWords]);
-        std::vector<std::size_t> at(tasks + 1, 0);
+        std::vector<std::size_t> at(pieces + 1, 0);
         run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
             const std::size_t first = t * per;
-            std::size_t count = 0;
-            parallel::InPieces(w, first, std::min(per, n - first),
-                               [&](std::size_t from, std::size_t m) {
-                                   count += test(in + from, m, passed.get() + from / 64);
-                               });
-            at[t + 1] = count;
+            parallel::InPieces(
+                w, first, std::min(per, n - first), [&](std::size_t from, std::size_t m) {
+                    at[from / piece + 1] = test(in + from, m, passed.get() + from / 64);
+                });
         });
-        // Where each task's entries go in the new list.
-        for (std::size_t t = 0; t < tasks; ++t) at[t + 1] += at[t];
-        const std::size_t kept = at[tasks];
+        // Where each piece's entries go in the new list.
+        for (std::size_t p = 0; p < pieces; ++p) at[p + 1] += at[p];
+        const std::size_t kept = at[pieces];
         WordVector out;
         if (!run.stopped()) {
             if (kept == n) {
                 run.count(n);
             } else {
                 out.resize(kept);
-                run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
-                    const std::size_t first = t * per;
-                    EntryWord* to = out.data() + at[t];
-                    parallel::InPieces(
-                        w, first, std::min(per, n - first), [&](std::size_t from, std::size_t m) {
-                            const std::uint64_t* bits = passed.get() + from / 64;
-                            for (std::size_t i = 0; i < m; i += 64) {
-                                for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
-                                    const auto bit = static_cast<std::size_t>(std::countr_zero(b));
-                                    *to++ = in[from + i + bit];
-                                }
+                // Each copying task takes the pieces that fill a stretch of
+                // the new list of its own, however few entries pass.
+                const std::size_t stretch = parallel::StretchSize(kept);
+                std::vector<std::size_t> starts{0};
+                for (std::size_t p = 1; p < pieces; ++p) {
+                    if (at[p] - at[starts.back()] >= stretch) starts.push_back(p);
+                }
+                starts.push_back(pieces);
+                run.forEach(starts.size() - 1, [&](std::size_t g, parallel::Worker& w) {
+                    EntryWord* to = out.data() + at[starts[g]];
+                    for (std::size_t p = starts[g]; p < starts[g + 1]; ++p) {
+                        const std::size_t from = p * piece;
+                        const std::size_t m = std::min(piece, n - from);
+                        const std::uint64_t* bits = passed.get() + from / 64;
+                        for (std::size_t i = 0; i < m; i += 64) {
+                            for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
+                                const auto bit = static_cast<std::size_t>(std::countr_zero(b));
+                                *to++ = in[from + i + bit];
                             }
-                        });
+                        }
+                        if (!w.checkpoint(m)) return;
+                    }
                 });
             }
         }

@@ -214,6 +214,40 @@ std::vector<EntryWord> MarkingWords(int highestRank = 3, unsigned seed = 7) {
     return words;
 }
 
+// A block is taken as one of the length of its first word only when every
+// word has that length: ranks up to 31 reach the top bit of the word, and
+// the odd word may be anywhere in the block.
+TEST(EntryWord, AllOfLengthTellsBlocksOfOneLength) {
+    struct Case {
+        Ranks first;
+        Ranks odd;  // put once among 63 copies of first
+        bool expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{31},       {16},          true},
+        {{31},       {},            false},
+        {{1},        {1, 1},        false},
+        {{2, 31},    {31, 2},       true},
+        {{2, 31},    {2},           false},
+        {{2, 31},    {2, 31, 1},    false},
+        {kTwelve,    {31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31}, true},
+        {kTwelve,    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        for (const std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{63}}) {
+            std::vector<EntryWord> block(64, Word(c.first));
+            block[at] = Word(c.odd);
+            const bool all = kernels::WithLength(static_cast<int>(c.first.size()), [&](auto l) {
+                return kernels::AllOfLength<l()>(block.data(), block.size());
+            });
+            EXPECT_EQ(all, c.expected) << ::testing::PrintToString(c.first) << " with "
+                                       << ::testing::PrintToString(c.odd) << " at " << at;
+        }
+    }
+}
+
 // The filters' tests on every block form against the plain ones: few ranks,
 // so that many entries pass and many fail, and ranks up to 31, which use
 // every bit of each code unit's group.
