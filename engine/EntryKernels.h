@@ -390,9 +390,10 @@ inline bool MatchesNowhere(EntryWord w, EntryWord letters, int letterno) {
     return same == 0;
 }
 
-// Whether every one of the m words has exactly Len code units.
+// Whether every one of the m words has exactly Len code units. It runs
+// before every block form, so it has builds of its own for wider registers.
 template <int Len>
-bool AllOfLength(const EntryWord* in, std::size_t m) {
+NARABIO_ENTRY_LOOP bool AllOfLength(const EntryWord* in, std::size_t m) {
     constexpr EntryWord outside = ~LeadingGroups(Len);
     constexpr EntryWord last = LeadingGroups(Len) & ~LeadingGroups(Len - 1);
     // Moved down one bit, the last group lies below the top bit, so taking 1
