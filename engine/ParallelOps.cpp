@@ -92,11 +92,15 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
             } else {
                 out.resize(kept);
                 // Each copying task takes the pieces that fill a stretch of
-                // the new list of its own, however few entries pass.
+                // the new list of its own, however few entries pass; when
+                // hardly any pass, a task still reads the bits of no more
+                // than 16 testing tasks.
                 const std::size_t stretch = parallel::StretchSize(kept);
+                const std::size_t mostPieces = 16 * (per / piece);
                 std::vector<std::size_t> starts{0};
                 for (std::size_t p = 1; p < pieces; ++p) {
-                    if (at[p] - at[starts.back()] >= stretch) starts.push_back(p);
+                    if (at[p] - at[starts.back()] >= stretch || p - starts.back() >= mostPieces)
+                        starts.push_back(p);
                 }
                 starts.push_back(pieces);
                 run.forEach(starts.size() - 1, [&](std::size_t g, parallel::Worker& w) {
