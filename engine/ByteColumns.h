@@ -12,10 +12,7 @@
 
 namespace narabio::kernels {
 
-// The longest entries the column form takes.
-inline constexpr int kColumnsMaxLength = 8;
-
-// SameTogetherOf for the 64 words at in, all of len (3 to kColumnsMaxLength)
+// SameTogetherOf for the 64 words at in, all of len (3 to kMaxEntryLength)
 // code units: bit j for in[j].
 std::uint64_t SameTogetherColumns(const EntryWord* in, int len);
 
@@ -27,7 +24,7 @@ struct SameTogether {
     }
     template <int Len>
     std::uint64_t passingOfLength(const EntryWord* in, std::size_t m) const {
-        if constexpr (Len >= 3 && Len <= kColumnsMaxLength) {
+        if constexpr (Len >= 3) {
             if (m == 64) return SameTogetherColumns(in, Len);
         }
         return PassingOfLength<Len>(in, m, *this);
