@@ -185,7 +185,22 @@ using Table = std::vector<std::uint32_t, UninitAllocator<std::uint32_t>>;
 struct Scratch {
     Table numbers;
     std::vector<std::uint32_t> cursor;
+    Table marks;  // one bit for each of a part's numbers
 };
+
+// Bit j % 32 of marks[j / 32]: whether keys[j] is marked as a first
+// occurrence, for the m keys of one part.
+template <typename Key>
+NARABIO_WIDE_LOOP void FirstMarks(const Key* keys, std::size_t m, std::uint32_t* marks) {
+    constexpr int kTop = 8 * sizeof(Key) - 1;
+    for (std::size_t i = 0; i < m; i += 32) {
+        const std::size_t k = std::min<std::size_t>(32, m - i);
+        std::uint32_t bits = 0;
+        for (std::size_t j = 0; j < k; ++j)
+            bits |= static_cast<std::uint32_t>(keys[i + j] >> kTop) << j;
+        marks[i / 32] = bits;
+    }
+}
 
 // The passes of single-ising with numbers within a bucket of type Key, whose
 // top bit marks a first occurrence.
@@ -207,6 +222,7 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
     for (Scratch& s : scratch) {
         s.numbers.resize(partLength);
         s.cursor.resize(buckets + 1);
+        s.marks.resize((partLength + 31) / 32);
     }
     // runs[b * parts + p]: where part p's numbers of bucket b begin in keys
     // (b = buckets: where the part ends); each part's numbers lie in the
@@ -307,20 +323,21 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
             Scratch& s = scratch[static_cast<std::size_t>(w.index())];
             const std::size_t first = p * partLength;
             const std::size_t m = partSize(p);
+            // The part's marks, read once in order into a bit set that
+            // stays in the first cache for the reads bucket by bucket.
+            std::uint32_t* marks = s.marks.data();
+            FirstMarks(keys.data() + first, m, marks);
             std::uint32_t* cursor = s.cursor.data();
-            for (std::size_t b = 0; b < buckets; ++b) cursor[b] = runs[b * parts + p];
-            // The part's numbers, read once in order, are then at hand for
-            // the reads bucket by bucket.
-            for (std::size_t i = first; i < first + m; i += 256 / sizeof(Key)) {
-                Ahead(keys.data() + i);
-            }
+            const auto base = static_cast<std::uint32_t>(first);
+            for (std::size_t b = 0; b < buckets; ++b) cursor[b] = runs[b * parts + p] - base;
             EntryWord* to = result.data() + at[p];
             for (std::size_t i = 0; i < m; i += kBlock) {
                 const std::size_t k = std::min(kBlock, m - i);
                 std::uint32_t* numbers = s.numbers.data();
                 Number<false>(code, in + first + i, k, numbers);
                 for (std::size_t j = 0; j < k; ++j) {
-                    if (keys[cursor[numbers[j] >> localBits]++] & kFirst) *to++ = in[first + i + j];
+                    const std::uint32_t x = cursor[numbers[j] >> localBits]++;
+                    if ((marks[x / 32] >> (x % 32)) & 1) *to++ = in[first + i + j];
                 }
             }
             w.checkpoint(m);
