@@ -132,7 +132,7 @@ bool HaveAvx2() {
 
 std::uint64_t SameTogetherColumns(const EntryWord* in, int len) {
 #if defined(NARABIO_BYTE_COLUMNS)
-    if (HaveAvx2() && len >= 3) {
+    if (HaveAvx2()) {
         return WithLength(len, [&](auto l) {
             if constexpr (l() >= 3) {
                 return SameTogether64<l()>(in);

@@ -105,9 +105,9 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
                 starts.push_back(pieces);
                 run.forEach(starts.size() - 1, [&](std::size_t g, parallel::Worker& w) {
                     EntryWord* to = out.data() + at[starts[g]];
-                    for (std::size_t p = starts[g]; p < starts[g + 1]; ++p) {
-                        const std::size_t from = p * piece;
-                        const std::size_t m = std::min(piece, n - from);
+                    const std::size_t first = starts[g] * piece;
+                    const std::size_t end = std::min(n, starts[g + 1] * piece);
+                    parallel::InPieces(w, first, end - first, [&](std::size_t from, std::size_t m) {
                         const std::uint64_t* bits = passed.get() + from / 64;
                         for (std::size_t i = 0; i < m; i += 64) {
                             for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
@@ -115,8 +115,7 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
                                 *to++ = in[from + i + bit];
                             }
                         }
-                        if (!w.checkpoint(m)) return;
-                    }
+                    });
                 });
             }
         }
