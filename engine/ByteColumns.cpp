@@ -1,15 +1,10 @@
 // The column form of the adjacent filter's test. With AVX2 a register holds
 // one place of 32 entries, so a block of 64 entries costs half or less of
 // testing each word on its own; elsewhere each word is tested.
-//
-// Like the builds of the entry loops for wider registers, the AVX2 form is
-// only built for ELF on x86-64: the Windows build, tested under wine, runs
-// the baseline instructions only, and wine now and then hung the parallel
-// tests on their way out once their workers had run AVX2.
 
 #include "engine/ByteColumns.h"
 
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define NARABIO_BYTE_COLUMNS 1
 #include <immintrin.h>
 #endif
