@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/EntryKernels.h"
 #include "engine/Parallel.h"
 
 namespace narabio {
@@ -22,6 +23,17 @@ std::u16string TooManyEntriesText(std::uint64_t count) {
 
 // Words in the table of the lowest levels at most: it stays in the cache.
 constexpr std::uint64_t kMaxTableWords = 32768;
+
+// Writes the words of the table under one prefix, eight at a time so that the
+// compiler keeps them in vector registers.
+NARABIO_ENTRY_LOOP void PutUnder(EntryWord prefix, const EntryWord* __restrict words,
+                                 std::uint64_t m, EntryWord* __restrict out) {
+    std::uint64_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        for (int u = 0; u < 8; ++u) out[j + u] = prefix | words[j + u];
+    }
+    for (; j < m; ++j) out[j] = prefix | words[j];
+}
 
 inline std::uint32_t Bit(int position) { return std::uint32_t{1} << position; }
 
@@ -65,21 +77,17 @@ PermutationTree::PermutationTree(const int* ranks, int n, int k, bool withRepeti
         if (sets * entriesBelow(depth) <= kMaxTableWords) tableDepth_ = depth;
     }
     upper_ = k_ - tableDepth_;
-    for (int depth = 0; depth <= tableDepth_; ++depth) {
-        const auto d = static_cast<std::size_t>(depth);
-        const int level = k_ - depth;
-        if (rep_) {
-            fillTable(tables_[d], level, 0, allPositions());
-            continue;
-        }
-        const int free = n_ - level;
-        tableAt_[d].assign(std::size_t{1} << n_, 0);
-        tables_[d].reserve(static_cast<std::size_t>(Binomial(n_, free) * entriesBelow(depth)));
-        for (std::uint32_t set = 0; set <= allPositions(); ++set) {
-            if (std::popcount(set) != free) continue;
-            tableAt_[d][set] = static_cast<std::uint32_t>(tables_[d].size());
-            fillTable(tables_[d], level, 0, set);
-        }
+    if (rep_) {
+        fillTable(table_, upper_, 0, allPositions());
+        return;
+    }
+    const int free = n_ - upper_;
+    tableAt_.assign(std::size_t{1} << n_, 0);
+    table_.reserve(static_cast<std::size_t>(Binomial(n_, free) * entriesBelow(tableDepth_)));
+    for (std::uint32_t set = 0; set <= allPositions(); ++set) {
+        if (std::popcount(set) != free) continue;
+        tableAt_[set] = static_cast<std::uint32_t>(table_.size());
+        fillTable(table_, upper_, 0, set);
     }
 }
 
@@ -143,11 +151,10 @@ void PermutationTree::write(std::uint64_t first, std::uint64_t count, EntryWord*
     Path path;
     startPath(first / block, path);
     while (true) {
-        const EntryWord* words =
-            lowest(tableDepth_, path.rest[static_cast<std::size_t>(upper_)]) + skip;
+        const EntryWord* words = lowest(path.rest[static_cast<std::size_t>(upper_)]) + skip;
         const EntryWord prefix = path.prefix[static_cast<std::size_t>(upper_)];
         const std::uint64_t m = std::min(block - skip, count);
-        for (std::uint64_t j = 0; j < m; ++j) out[j] = prefix | words[j];
+        PutUnder(prefix, words, m, out);
         out += m;
         count -= m;
         if (count == 0) return;
@@ -156,65 +163,65 @@ void PermutationTree::write(std::uint64_t first, std::uint64_t count, EntryWord*
     }
 }
 
-void PermutationTree::writeBelow(int depth, EntryWord prefix, std::uint32_t rest,
-                                 EntryWord* out) const {
-    if (depth <= tableDepth_) {
-        const EntryWord* words = lowest(depth, rest);
-        const std::uint64_t m = entriesBelow(depth);
-        for (std::uint64_t j = 0; j < m; ++j) out[j] = prefix | words[j];
-        return;
+std::uint64_t PermutationTree::entriesBefore(std::uint64_t node) const {
+    std::uint64_t before = 0;
+    int depth = k_;
+    for (; depth > 0 && node > 0; --depth) {
+        // Past the node itself, into one of its subtrees.
+        --node;
+        const std::uint64_t below = nodesBelow(depth - 1);
+        const std::uint64_t child = node / below;
+        before += child * entriesBelow(depth - 1);
+        node -= child * below;
     }
-    const int level = k_ - depth;
-    const std::uint64_t step = entriesBelow(depth - 1);
-    for (std::uint32_t m = rest; m != 0; m &= m - 1) {
-        const int p = std::countr_zero(m);
-        writeBelow(depth - 1, WithSymbol(prefix, level, rankAt(p)), rep_ ? rest : rest & ~Bit(p),
-                   out);
-        out += step;
-    }
+    // 1 only past a leaf.
+    return before + node;
 }
 
 // ---------------------------------------------------------------------------
-// Generation on the calling thread: the tree walked node by node with one poll
-// each. A subtree whose polls are all known to find the F1 latch clear is
-// written in one go, with its polls counted at once.
+// Generation on the calling thread: one poll for each node of the tree, in
+// the order a depth-first walk meets them (a node before its subtrees), and an
+// entry for each leaf. The polls that the window promises to find the F1 latch
+// clear are counted at once, and the entries up to the next read of the latch
+// are written as one run.
 
 std::size_t Engine::Generate(const PermutationTree& tree, EntryWord* out, bool& interrupted) {
-    struct Walk {
-        Engine& engine;
-        const PermutationTree& tree;
-        EntryWord* out;
-        std::size_t count = 0;
-        bool interrupted = false;
-
-        void node(int depth, EntryWord prefix, std::uint32_t rest) {
-            if (interrupted) return;
-            const int k = tree.levels();
-            if (depth < k && engine.SkipQuietPolls(tree.nodesBelow(depth))) {
-                tree.writeBelow(depth, prefix, rest, out + count);
-                count += static_cast<std::size_t>(tree.entriesBelow(depth));
-                return;
-            }
-            if (engine.CheckAbort()) interrupted = true;
-            if (depth == 0) {
-                out[count++] = prefix;
-                return;
-            }
-            const int level = k - depth;
-            int i = 0;
-            for (std::uint32_t m = rest; m != 0; m &= m - 1) {
-                const int p = std::countr_zero(m);
-                node(depth - 1, WithSymbol(prefix, level, tree.rankAt(p)),
-                     tree.withRepetition() ? rest : rest & ~Bit(p));
-                ++i;
-                if (depth == k) engine.window_.setProgressPosition(i);
-            }
-        }
+    const int k = tree.levels();
+    const std::uint64_t subtree = tree.nodesBelow(k - 1);
+    const int firstChoices = static_cast<int>((tree.nodesBelow(k) - 1) / subtree);
+    std::uint64_t node = 0;  // the next node to poll
+    std::uint64_t made = 0;  // entries before it
+    // Writes the entries of the nodes up to (not including) `to`.
+    auto passTo = [&](std::uint64_t to) {
+        const std::uint64_t before = tree.entriesBefore(to);
+        tree.write(made, before - made, out + made);
+        made = before;
+        node = to;
     };
-    Walk walk{*this, tree, out};
-    walk.node(tree.levels(), 0, tree.allPositions());
-    interrupted = walk.interrupted;
-    return walk.count;
+    // Polls the nodes up to `end`; false when the user stopped the run.
+    auto walkTo = [&](std::uint64_t end) {
+        while (node < end) {
+            if (quiet_ >= end - node) {
+                quiet_ -= static_cast<std::uint32_t>(end - node);
+                passTo(end);
+                return true;
+            }
+            passTo(node + quiet_);
+            quiet_ = 0;
+            const bool stop = CheckAbort();
+            // The entry of a leaf is written even when its poll stops the run.
+            passTo(node + 1);
+            if (stop) return false;
+        }
+        return true;
+    };
+    interrupted = !walkTo(1);
+    // The bar moves once per first letter, to the end also after a stop.
+    for (int i = 1; i <= firstChoices; ++i) {
+        if (!interrupted) interrupted = !walkTo(1 + static_cast<std::uint64_t>(i) * subtree);
+        window_.setProgressPosition(i);
+    }
+    return static_cast<std::size_t>(made);
 }
 
 // ---------------------------------------------------------------------------

@@ -43,9 +43,9 @@ class PermutationTree {
 
     // Writes entries first .. first + count - 1 of the list (in list order) to out.
     void write(std::uint64_t first, std::uint64_t count, EntryWord* out) const;
-    // Writes the entries below one node: depth levels above the leaves, its
-    // entry so far and the positions of letter still free there.
-    void writeBelow(int depth, EntryWord prefix, std::uint32_t rest, EntryWord* out) const;
+    // Entries before a node, numbered from 0 in the order a depth-first walk
+    // meets them (a node before its subtrees); nodesBelow(levels()) gives all.
+    std::uint64_t entriesBefore(std::uint64_t node) const;
 
   private:
     // Choices made on the levels above the table, for one block of entries.
@@ -57,10 +57,9 @@ class PermutationTree {
     void startPath(std::uint64_t block, Path& path) const;
     bool nextPath(Path& path) const;
     void setFrom(int level, Path& path) const;
-    // The lowest `depth` levels below a node with those free positions.
-    const EntryWord* lowest(int depth, std::uint32_t rest) const {
-        const auto d = static_cast<std::size_t>(depth);
-        return tables_[d].data() + (rep_ ? 0 : tableAt_[d][rest]);
+    // The lowest levels below a node of the table's depth with those free positions.
+    const EntryWord* lowest(std::uint32_t rest) const {
+        return table_.data() + (rep_ ? 0 : tableAt_[rest]);
     }
     void fillTable(std::vector<EntryWord>& table, int level, EntryWord w, std::uint32_t rest);
 
@@ -72,11 +71,11 @@ class PermutationTree {
     std::array<std::uint64_t, 11> nodesBelow_{};
     int tableDepth_ = 0;  // levels written from a table at most
     int upper_ = 0;       // levels above them
-    // For each depth up to tableDepth_, the entries below a node of that depth
-    // (its own code units left out); without repetition one block for each set
-    // of free positions, found through tableAt_.
-    std::array<std::vector<EntryWord>, 11> tables_;
-    std::array<std::vector<std::uint32_t>, 11> tableAt_;
+    // The entries below a node of depth tableDepth_ (its own code units left
+    // out); without repetition one block for each set of free positions, found
+    // through tableAt_.
+    std::vector<EntryWord> table_;
+    std::vector<std::uint32_t> tableAt_;
 };
 
 }  // namespace narabio

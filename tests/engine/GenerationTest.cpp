@@ -180,6 +180,57 @@ TEST(Generation, QuietSubtreesGiveTheSameListAndReads) {
     }
 }
 
+// Between two reads of the latch the entries are written as one run; a press
+// seen at a read leaves the list and the bar as a press at the node of that
+// read leaves them when every poll reads. Every read of each walk is tried.
+TEST(Generation, AStopAfterQuietPollsLeavesWhatTheWalkNodeByNodeLeaves) {
+    struct Case {
+        std::u16string letter;
+        int count;
+        bool rep;
+        std::uint32_t quiet;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {u"ABCD",    4, false, 1},
+        {u"ABCD",    4, false, 4},
+        {u"ABCD",    4, false, 15},
+        {u"ABCDEFG", 6, false, 64},
+        {u"ABCDEFG", 7, false, 1023},
+        {u"ABCDE",   5, true,  7},
+        {u"AB",      6, true,  2},
+        {u"ABC",     5, false, 3},  // more levels than letters: no entry at all
+    };
+    // clang-format on
+    ParallelSettings oneThread;
+    oneThread.workers(1);
+    for (const Case& c : cases) {
+        ScriptedWindow all(c.letter, c.count);
+        all.recordLog = false;
+        all.quiet = c.quiet;
+        Engine ae(all);
+        ae.MakePermutations(c.rep);
+        for (std::int64_t read = 1; read <= all.polls; ++read) {
+            const std::int64_t node = (read - 1) * (c.quiet + 1) + 1;
+            ScriptedWindow plain(c.letter, c.count);
+            plain.pressBeforePoll = {node};
+            Engine pe(plain);
+            EXPECT_FALSE(pe.MakePermutations(c.rep));
+
+            ScriptedWindow fw(c.letter, c.count);
+            fw.quiet = c.quiet;
+            fw.pressBeforePoll = {read};
+            Engine e(fw);
+            EXPECT_FALSE(e.MakePermutations(c.rep));
+            const std::string at = Utf8(c.letter) + " " + std::to_string(c.count) + " quiet " +
+                                   std::to_string(c.quiet) + " read " + std::to_string(read);
+            EXPECT_EQ(e.PList.entries(), pe.PList.entries()) << at;
+            EXPECT_EQ(fw.positions(), plain.positions()) << at;
+            EXPECT_EQ(fw.polls, read) << at;
+        }
+    }
+}
+
 // Any run of entries written from the numbers of its entries alone is that
 // run of the whole list (the parallel generation writes runs like that).
 TEST(Generation, TheTreeWritesAnyRunOfEntries) {
