@@ -124,12 +124,6 @@ bool Engine::CheckAbort() {
     return ok;
 }
 
-bool Engine::SkipQuietPolls(std::uint64_t polls) {
-    if (quiet_ < polls) return false;
-    quiet_ -= static_cast<std::uint32_t>(polls);
-    return true;
-}
-
 bool Engine::CheckAbortInPass() {
     if (!passPolls_) return false;
     if (quiet_ >= kPassBlock) {

@@ -106,9 +106,6 @@ class Engine {
     // Ends a generation, sort or single-ising: idle again, then the bar at 0;
     // true when it was not interrupted.
     bool EndWorkThenResetProgress(bool interrupted);
-    // Counts that many polls at once when all of them are known to find the F1
-    // latch clear; false (nothing counted) otherwise.
-    bool SkipQuietPolls(std::uint64_t polls);
 
     // Generation on this thread into out, which has room for every entry;
     // returns the number of entries made (Generation.cpp).
