@@ -11,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Parallel.h"
+#include "engine/ParallelPasses.h"
 
 namespace narabio {
 
@@ -91,32 +92,9 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
                 run.count(n);
             } else {
                 out.resize(kept);
-                // Each copying task takes the pieces that fill a stretch of
-                // the new list of its own, however few entries pass; when
-                // hardly any pass, a task still reads the bits of no more
-                // than 16 testing tasks.
-                const std::size_t stretch = parallel::StretchSize(kept);
-                const std::size_t mostPieces = 16 * (per / piece);
-                std::vector<std::size_t> starts{0};
-                for (std::size_t p = 1; p < pieces; ++p) {
-                    if (at[p] - at[starts.back()] >= stretch || p - starts.back() >= mostPieces)
-                        starts.push_back(p);
-                }
-                starts.push_back(pieces);
-                run.forEach(starts.size() - 1, [&](std::size_t g, parallel::Worker& w) {
-                    EntryWord* to = out.data() + at[starts[g]];
-                    const std::size_t first = starts[g] * piece;
-                    const std::size_t end = std::min(n, starts[g + 1] * piece);
-                    parallel::InPieces(w, first, end - first, [&](std::size_t from, std::size_t m) {
-                        const std::uint64_t* bits = passed.get() + from / 64;
-                        for (std::size_t i = 0; i < m; i += 64) {
-                            for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
-                                const auto bit = static_cast<std::size_t>(std::countr_zero(b));
-                                *to++ = in[from + i + bit];
-                            }
-                        }
-                    });
-                });
+                // Each copying task reads the bits of 16 testing tasks at most.
+                parallel_passes::CopyMarked(run, in, n, passed.get(), at, 16 * (per / piece),
+                                            out.data());
             }
         }
         if (run.outOfMemory()) throw std::bad_alloc();
@@ -131,5 +109,36 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
     EndWork();
     return !interrupted;
 }
+
+namespace parallel_passes {
+
+void CopyMarked(parallel::Run& run, const EntryWord* in, std::size_t n, const std::uint64_t* marks,
+                const std::vector<std::size_t>& at, std::size_t mostPieces, EntryWord* out) {
+    const std::size_t piece = parallel::TaskSize();
+    const std::size_t pieces = at.size() - 1;
+    const std::size_t stretch = parallel::StretchSize(at[pieces]);
+    std::vector<std::size_t> starts{0};
+    for (std::size_t p = 1; p < pieces; ++p) {
+        if (at[p] - at[starts.back()] >= stretch || p - starts.back() >= mostPieces)
+            starts.push_back(p);
+    }
+    starts.push_back(pieces);
+    run.forEach(starts.size() - 1, [&](std::size_t g, parallel::Worker& w) {
+        EntryWord* to = out + at[starts[g]];
+        const std::size_t first = starts[g] * piece;
+        const std::size_t end = std::min(n, starts[g + 1] * piece);
+        parallel::InPieces(w, first, end - first, [&](std::size_t from, std::size_t m) {
+            const std::uint64_t* bits = marks + from / 64;
+            for (std::size_t i = 0; i < m; i += 64) {
+                for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
+                    const auto bit = static_cast<std::size_t>(std::countr_zero(b));
+                    *to++ = in[from + i + bit];
+                }
+            }
+        });
+    });
+}
+
+}  // namespace parallel_passes
 
 }  // namespace narabio

@@ -115,6 +115,15 @@ inline void AheadInStream(const EntryWord* at) {
 // entries needs at most 2^16 slots and their numbers, a lop-sided one more.
 constexpr std::uint64_t kSetBytes = (std::uint64_t{1} << 17) * (kEntryBytes + 4);
 
+// Copies the entries of in[0..n) whose bit is set (bit i % 64 of marks[i / 64])
+// to out, in list order. The list is cut in pieces of TaskSize() entries, and
+// at[p] is where the entries of piece p go (at[pieces]: all of them). Each
+// task takes the pieces that fill a stretch of out of its own, however few
+// entries are marked; when hardly any are, a task still reads the bits of no
+// more than mostPieces pieces.
+void CopyMarked(parallel::Run& run, const EntryWord* in, std::size_t n, const std::uint64_t* marks,
+                const std::vector<std::size_t>& at, std::size_t mostPieces, EntryWord* out);
+
 // Dictionary sort and single-ising of the n entries at in on the workers of
 // run; false when the result equals the input (it is then left empty).
 bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result);
