@@ -2,14 +2,18 @@
 // ranks from a narrow span, as every generated list and its rewrites have.
 //
 // Such entries are numbered densely: the ranks less the lowest one are the
-// digits of a number below span^length (10^8 for eight of ten letters). A
-// scrambling of that number (a multiplication, one to one) cuts it into a
-// bucket and a small number within the bucket. The small numbers are spread
-// over the buckets, in list order within each bucket; each bucket marks the
-// first occurrence of each number in a bit set small enough for the first
-// cache; a last pass over the list, in the order of the spreading, collects
-// the entries whose number was marked. The numbers take 2 bytes (4 for wide
-// spans), so the passes move a quarter of what the entries themselves would.
+// digits of a number below span^length (10^8 for eight of ten letters).
+//
+// When the workers' bit sets over all those numbers take no more than a
+// quarter of the list, each worker marks the first occurrences in a stretch
+// of the list of its own (WholeSets). Otherwise a scrambling of the number (a
+// multiplication, one to one) cuts it into a bucket and a small number within
+// the bucket. The small numbers are spread over the buckets, in list order
+// within each bucket; each bucket marks the first occurrence of each number in
+// a bit set small enough for the first cache; a last pass over the list, in
+// the order of the spreading, collects the entries whose number was marked.
+// The numbers take 2 bytes (4 for wide spans), so the passes move a quarter of
+// what the entries themselves would.
 
 #include <algorithm>
 #include <array>
@@ -47,9 +51,10 @@ struct DenseCode {
     int len = 0;  // code units numbered: those before the fixed tail
     int low = 0;
     int high = 0;
-    int bits = 0;       // numbers lie below 2^bits
-    int localBits = 0;  // bits of the number within a bucket
-    int shiftDown = 0;  // 64 - 5 len: the numbered code units moved down to the bottom
+    std::uint64_t domain = 0;  // numbers lie below domain
+    int bits = 0;              // and below 2^bits
+    int localBits = 0;         // bits of the number within a bucket
+    int shiftDown = 0;         // 64 - 5 len: the numbered code units moved down to the bottom
     EntryWord tailMask = 0;
     EntryWord tail = 0;       // what every entry holds after the numbered code units
     std::uint64_t units = 0;  // 1 at the bottom of each numbered code unit's group
@@ -96,6 +101,7 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
         domain *= c.span;
         if (domain > (std::uint64_t{1} << kMaxCodeBits)) return std::nullopt;
     }
+    c.domain = domain;
     c.bits = static_cast<int>(std::bit_width(domain - 1));
     // Numbers within a bucket of at most 15 bits, which fit 2 bytes with the
     // mark of a first occurrence, unless that takes more than 8,192 buckets;
@@ -110,10 +116,10 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
     return c;
 }
 
-// Each of the m words' number, scrambled (a multiplication, one to one on
-// numbers below 2^bits): the top bits choose the bucket. With kCheck, returns
-// non-zero when some word does not fit the numbering.
-template <bool kCheck>
+// Each of the m words' number, with kScramble scrambled (a multiplication, one
+// to one on numbers below 2^bits) so that the top bits choose the bucket. With
+// kCheck, returns non-zero when some word does not fit the numbering.
+template <bool kCheck, bool kScramble = true>
 NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, std::size_t m,
                                        std::uint32_t* number) {
     constexpr std::uint32_t kMul = 0x9E3779B1u;
@@ -158,7 +164,7 @@ NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, 
         const std::uint32_t mid4 = four(static_cast<std::uint32_t>(d >> 20) & 0xFFFFFu);
         const std::uint32_t low4 = four(static_cast<std::uint32_t>(d) & 0xFFFFFu);
         const std::uint32_t value = (high4 * span4 + mid4) * span4 + low4;
-        number[j] = (value * kMul) & mask;
+        number[j] = (kScramble ? value * kMul : value) & mask;
     }
     return bad;
 }
@@ -348,12 +354,131 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
     return DenseEnd::Changed;
 }
 
+// Where the numbers are few enough, each worker takes one stretch of the list
+// and marks the first occurrences within it in a bit set over every number,
+// which mostly stays in the cache: the numbers are not scrambled, and entries
+// near each other in a list made by this program have numbers near each
+// other. An entry of a later stretch is then kept only if no earlier stretch
+// holds its number.
+DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const DenseCode& code,
+                   WordVector& result) {
+    const std::size_t piece = Step();
+    const std::size_t stretches = static_cast<std::size_t>(run.workers());
+    // Whole pieces a stretch, so that no piece straddles two.
+    const std::size_t length = (n / stretches + piece) / piece * piece;
+    const std::size_t setWords = static_cast<std::size_t>((code.domain + 63) / 64);
+    const std::size_t pieces = (n + piece - 1) / piece;
+    run.setTotal(3 * std::uint64_t{n});
+
+    using Bits = std::vector<std::uint64_t, UninitAllocator<std::uint64_t>>;
+    Bits sets(stretches * setWords);
+    Bits marks((n + 63) / 64);
+    std::vector<std::uint8_t> fits(stretches, 1);
+    // The first occurrences within each stretch, and each stretch's numbers.
+    if (!run.forEach(stretches, [&](std::size_t s, parallel::Worker& w) {
+            std::uint64_t* set = sets.data() + s * setWords;
+            std::fill(set, set + setWords, 0);
+            const std::size_t first = std::min(n, s * length);
+            std::array<std::uint32_t, kBlock> numbers;
+            std::uint64_t bad = 0;
+            parallel::InPieces(w, first, std::min(n, first + length) - first,
+                               [&](std::size_t from, std::size_t m) {
+                                   for (std::size_t i = from; i < from + m; i += kBlock) {
+                                       const std::size_t k = std::min(kBlock, from + m - i);
+                                       bad |= Number<true, false>(code, in + i, k, numbers.data());
+                                       for (std::size_t j = 0; j < k; j += 64) {
+                                           std::uint64_t bits = 0;
+                                           const std::size_t e = std::min<std::size_t>(64, k - j);
+                                           for (std::size_t u = 0; u < e; ++u) {
+                                               const std::uint32_t x = numbers[j + u];
+                                               std::uint64_t& word = set[x >> 6];
+                                               const std::uint64_t bit = std::uint64_t{1}
+                                                                         << (x & 63);
+                                               if ((word & bit) == 0) {
+                                                   word |= bit;
+                                                   bits |= std::uint64_t{1} << u;
+                                               }
+                                           }
+                                           marks[(i + j) / 64] = bits;
+                                       }
+                                   }
+                               });
+            fits[s] = bad == 0;
+        })) {
+        return DenseEnd::Stopped;
+    }
+    if (!std::all_of(fits.begin(), fits.end(), [](std::uint8_t f) { return f != 0; })) {
+        return DenseEnd::DoesNotFit;
+    }
+    // Each set becomes that of its stretch and every one before it.
+    const std::size_t span = std::max<std::size_t>(64, piece / 8);
+    if (!run.forEach((setWords + span - 1) / span, [&](std::size_t r, parallel::Worker& w) {
+            const std::size_t from = r * span;
+            const std::size_t to = std::min(setWords, from + span);
+            for (std::size_t s = 1; s + 1 < stretches; ++s) {
+                std::uint64_t* set = sets.data() + s * setWords;
+                const std::uint64_t* before = set - setWords;
+                for (std::size_t i = from; i < to; ++i) set[i] |= before[i];
+            }
+            w.checkpoint(0);
+        })) {
+        return DenseEnd::Stopped;
+    }
+    // The marks of a later stretch that an earlier one holds are cleared;
+    // the kept entries are counted piece by piece.
+    std::vector<std::size_t> at(pieces + 1, 0);
+    if (!run.forEach(pieces, [&](std::size_t p, parallel::Worker& w) {
+            const std::size_t first = p * piece;
+            const std::size_t m = std::min(piece, n - first);
+            const std::size_t s = first / length;
+            std::uint64_t* bits = marks.data() + first / 64;
+            if (s > 0) {
+                const std::uint64_t* before = sets.data() + (s - 1) * setWords;
+                std::array<std::uint32_t, kBlock> numbers;
+                for (std::size_t i = 0; i < m; i += kBlock) {
+                    const std::size_t k = std::min(kBlock, m - i);
+                    Number<false, false>(code, in + first + i, k, numbers.data());
+                    for (std::size_t j = 0; j < k; j += 64) {
+                        std::uint64_t& word = bits[(i + j) / 64];
+                        for (std::uint64_t b = word; b != 0; b &= b - 1) {
+                            const int u = std::countr_zero(b);
+                            const std::uint32_t x = numbers[j + static_cast<std::size_t>(u)];
+                            if ((before[x >> 6] >> (x & 63)) & 1) word &= ~(std::uint64_t{1} << u);
+                        }
+                    }
+                }
+            }
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < (m + 63) / 64; ++i)
+                kept += static_cast<std::size_t>(std::popcount(bits[i]));
+            at[p + 1] = kept;
+            w.checkpoint(m);
+        })) {
+        return DenseEnd::Stopped;
+    }
+    Bits().swap(sets);
+    for (std::size_t p = 0; p < pieces; ++p) at[p + 1] += at[p];
+    if (at[pieces] == n) {
+        run.count(n);
+        return DenseEnd::Unchanged;
+    }
+    result.resize(at[pieces]);
+    CopyMarked(run, in, n, marks.data(), at, 16 * parallel::StretchSize(n) / piece, result.data());
+    return run.stopped() ? DenseEnd::Stopped : DenseEnd::Changed;
+}
+
 }  // namespace
 
 DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result) {
     if (n < 2) return DenseEnd::NotDense;
     const std::optional<DenseCode> code = SampledCode(in, n);
     if (!code) return DenseEnd::NotDense;
+    // A bit set over every number for each worker, when that takes no more
+    // than the spreading's numbers would.
+    const std::uint64_t setBytes = (code->domain + 63) / 64 * 8;
+    if (static_cast<std::uint64_t>(run.workers()) * setBytes <= 2 * std::uint64_t{n}) {
+        return WholeSets(run, in, n, *code, result);
+    }
     return code->localBits <= 15 ? Spread<std::uint16_t>(run, in, n, *code, result)
                                  : Spread<std::uint32_t>(run, in, n, *code, result);
 }

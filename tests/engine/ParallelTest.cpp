@@ -399,6 +399,47 @@ TEST_F(ParallelOperations, GiveTheSameListAsOneThread) {
     }
 }
 
+// Single-ising on two workers as well as four: other stretches for the bit
+// sets over all numbers (the inputs whose numbers are few), and the same list
+// as on one thread; an OK leaves the list as it was.
+TEST_F(ParallelOperations, SingleIsingOnTwoWorkersGivesTheSameListAsOneThread) {
+    for (const Input& in : Inputs()) {
+        SCOPED_TRACE(in.name);
+        Result one, two;
+        RunOn(in, Op::Single, 1, one);
+        RunOn(in, Op::Single, 2, two);
+        EXPECT_EQ(two.done, one.done);
+        EXPECT_EQ(WordsOf(two.list), WordsOf(one.list));
+        EXPECT_EQ(two.keptStorage, one.keptStorage);
+        EXPECT_TRUE(SameLog(two.fw.logWithout({Ev::Poll, Ev::ProgressPos}),
+                            one.fw.logWithout({Ev::Poll, Ev::ProgressPos})));
+        const std::vector<int> p = one.fw.positions();
+        EXPECT_TRUE(OnlyForwardThenZero(two.fw.positions(), p.size() > 1 ? p[p.size() - 2] : 0));
+    }
+}
+
+TEST_F(ParallelOperations, SingleIsingOnTwoWorkersStopsAtOk) {
+    settings.pollInterval(0ms);
+    for (const Input& in : Inputs()) {
+        for (std::int64_t poll : {1, 2, 4, 9}) {
+            SCOPED_TRACE(std::string(in.name) + " poll " + std::to_string(poll));
+            Result r;
+            r.fw.recordLog = false;
+            r.fw.pressBeforePoll = {poll};
+            RunOn(in, Op::Single, 2, r);
+            if (r.fw.questions.empty()) {
+                ASSERT_GT(poll, 1);
+                EXPECT_TRUE(r.done);
+            } else {
+                EXPECT_FALSE(r.done);
+                EXPECT_TRUE(r.keptStorage) << "the list is the one it was";
+            }
+            EXPECT_TRUE(r.fw.idle());
+            EXPECT_EQ(r.fw.progressPos, 0);
+        }
+    }
+}
+
 TEST_F(ParallelOperations, OkWhileTheWorkersRunLeavesTheListAsItWas) {
     settings.pollInterval(0ms);
     for (const Input& in : Inputs()) {
