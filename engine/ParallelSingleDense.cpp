@@ -126,6 +126,7 @@ NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, 
     // Copies, so that the stores below cannot be taken to change them.
     const int shiftDown = c.shiftDown;
     const std::uint32_t mask = static_cast<std::uint32_t>((std::uint64_t{1} << c.bits) - 1);
+    const auto last = static_cast<std::uint32_t>(c.domain - 1);
     const std::uint64_t lows = static_cast<std::uint64_t>(c.low) * c.units;
     const std::uint32_t span = c.span;
     const std::uint32_t span2 = span * span;
@@ -164,7 +165,9 @@ NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, 
         const std::uint32_t mid4 = four(static_cast<std::uint32_t>(d >> 20) & 0xFFFFFu);
         const std::uint32_t low4 = four(static_cast<std::uint32_t>(d) & 0xFFFFFu);
         const std::uint32_t value = (high4 * span4 + mid4) * span4 + low4;
-        number[j] = (kScramble ? value * kMul : value) & mask;
+        // Unscrambled, a word that does not fit still gets a number below the
+        // domain's end.
+        number[j] = kScramble ? (value * kMul) & mask : std::min(value, last);
     }
     return bad;
 }
@@ -354,6 +357,26 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
     return DenseEnd::Changed;
 }
 
+// Bit u % 64 of marks[u / 64]: whether numbers[u] is not yet in the set; the k
+// numbers go into the set.
+void MarkFirsts(const std::uint32_t* numbers, std::size_t k, std::uint64_t* set,
+                std::uint64_t* marks) {
+    for (std::size_t j = 0; j < k; j += 64) {
+        std::uint64_t bits = 0;
+        const std::size_t e = std::min<std::size_t>(64, k - j);
+        for (std::size_t u = 0; u < e; ++u) {
+            const std::uint32_t x = numbers[j + u];
+            std::uint64_t& word = set[x >> 6];
+            const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+            if ((word & bit) == 0) {
+                word |= bit;
+                bits |= std::uint64_t{1} << u;
+            }
+        }
+        marks[j / 64] = bits;
+    }
+}
+
 // Where the numbers are few enough, each worker takes one stretch of the list
 // and marks the first occurrences within it in a bit set over every number,
 // which mostly stays in the cache: the numbers are not scrambled, and entries
@@ -386,21 +409,7 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
                                    for (std::size_t i = from; i < from + m; i += kBlock) {
                                        const std::size_t k = std::min(kBlock, from + m - i);
                                        bad |= Number<true, false>(code, in + i, k, numbers.data());
-                                       for (std::size_t j = 0; j < k; j += 64) {
-                                           std::uint64_t bits = 0;
-                                           const std::size_t e = std::min<std::size_t>(64, k - j);
-                                           for (std::size_t u = 0; u < e; ++u) {
-                                               const std::uint32_t x = numbers[j + u];
-                                               std::uint64_t& word = set[x >> 6];
-                                               const std::uint64_t bit = std::uint64_t{1}
-                                                                         << (x & 63);
-                                               if ((word & bit) == 0) {
-                                                   word |= bit;
-                                                   bits |= std::uint64_t{1} << u;
-                                               }
-                                           }
-                                           marks[(i + j) / 64] = bits;
-                                       }
+                                       MarkFirsts(numbers.data(), k, set, marks.data() + i / 64);
                                    }
                                });
             fits[s] = bad == 0;
