@@ -9,6 +9,7 @@
 
 #include "engine/EntryKernels.h"
 #include "engine/EntryList.h"
+#include "engine/SharedPrefix.h"
 
 namespace narabio::kernels {
 
@@ -25,7 +26,11 @@ struct SameTogether {
     template <int Len>
     std::uint64_t passingOfLength(const EntryWord* in, std::size_t m) const {
         if constexpr (Len >= 3) {
-            if (m == 64) return SameTogetherColumns(in, Len);
+            if (m == 64) {
+                std::uint64_t bits = 0;
+                if (SameTogetherShared(in, Len, bits)) return bits;
+                return SameTogetherColumns(in, Len);
+            }
         }
         return PassingOfLength<Len>(in, m, *this);
     }

@@ -210,6 +210,20 @@ std::vector<EntryWord> MarkingWords(int highestRank = 3, unsigned seed = 7) {
     add(6);
     for (int i = 0; i < 63; ++i) add(4);
     add(0);
+    // Blocks whose words share all but their last few code units, as the
+    // blocks of a generated list do; the shared ones may fail on their own.
+    auto rank = [&] { return 1 + static_cast<int>(random() % static_cast<unsigned>(highestRank)); };
+    for (int len = 1; len <= kMaxEntryLength; ++len) {
+        for (int tail = 0; tail <= std::min(len, 5); ++tail) {
+            Ranks shared;
+            for (int i = 0; i < len - tail; ++i) shared.push_back(rank());
+            for (int j = 0; j < 64; ++j) {
+                Ranks r = shared;
+                for (int i = 0; i < tail; ++i) r.push_back(rank());
+                words.push_back(Word(r));
+            }
+        }
+    }
     for (int i = 0; i < 37; ++i) add(8);
     return words;
 }
