@@ -123,11 +123,17 @@ bool Engine::MakeCombination(EntryList& list) {
     });
 }
 
-bool Engine::MakeCircular(EntryList& list) {
-    const int dash = list.alphabet().rankOf(u'-');
-    const int turns = useno - 1;
-    return RunInPlace(list, [turns, dash](EntryWord w, auto len) -> EntryWord {
-        constexpr int L = len();
+namespace {
+
+// The circular form: the least rotation of the entry, then "-", with the
+// turns of a count less than the entry's length.
+struct CircularForm {
+    int turns;
+    int dash;
+
+    template <typename Len>
+    EntryWord operator()(EntryWord w, Len) const {
+        constexpr int L = Len::value;
         if constexpr (L == 0) {
             return kernels::WithLast(w, 0, dash);
         } else {
@@ -135,27 +141,76 @@ bool Engine::MakeCircular(EntryList& list) {
             if (turns == L - 1) return kernels::WithLast(kernels::LeastRotationOf<L>(w), L, dash);
             return kernels::WithLast(kernels::LeastOfTurns(w, L, turns), L, dash);
         }
-    });
+    }
+    // A block of one length decides once how it turns, so that the loop
+    // over its words has no branch.
+    template <int L>
+    bool ofLength(const EntryWord* in, EntryWord* out, std::size_t m) const {
+        if constexpr (L > 0) {
+            if (turns == L - 1) {
+                auto form = [this](EntryWord w, auto) {
+                    return kernels::WithLast(kernels::LeastRotationOf<L>(w), L, dash);
+                };
+                return kernels::RewriteOfLength<L>(in, out, m, form);
+            }
+        }
+        return kernels::RewriteOfLength<L>(in, out, m, *this);
+    }
+};
+
+}  // namespace
+
+bool Engine::MakeCircular(EntryList& list) {
+    return RunInPlace(list, CircularForm{useno - 1, list.alphabet().rankOf(u'-')});
 }
 
-bool Engine::MakeNecklace(EntryList& list) {
-    const int dash = list.alphabet().rankOf(u'-');
-    const int k = useno;
-    return RunInPlace(list, [k, dash](EntryWord w, auto len) -> EntryWord {
-        constexpr int L = len();
+namespace {
+
+// The necklace form: the least of the rotations of the entry and of its
+// mirror image, then "-". An entry no longer than the count turns as a whole;
+// a longer one has its first count code units turned.
+struct NecklaceForm {
+    int k;
+    int dash;
+
+    template <int L>
+    EntryWord whole(EntryWord w) const {
+        return kernels::WithLast(std::min(kernels::LeastRotationOf<L>(w),
+                                          kernels::LeastRotationOf<L>(kernels::MirrorOf<L>(w))),
+                                 L, dash);
+    }
+    template <typename Len>
+    EntryWord operator()(EntryWord w, Len) const {
+        constexpr int L = Len::value;
         // Every rotation of the entry and of its mirror image: the first k - 1
         // turns of the entry and k of its mirror image reach all of them.
         if constexpr (L == 0) {
             return kernels::WithLast(w, 0, dash);
-        } else if (L <= k) {
-            return kernels::WithLast(std::min(kernels::LeastRotationOf<L>(w),
-                                              kernels::LeastRotationOf<L>(kernels::MirrorOf<L>(w))),
-                                     L, dash);
+        } else {
+            if (L <= k) return whole<L>(w);
+            const EntryWord current = Truncate(w, k);
+            const int cut = EntryLength(current);
+            return kernels::WithLast(kernels::LeastTurn(current, cut), cut, dash);
         }
-        const EntryWord current = Truncate(w, k);
-        const int cut = EntryLength(current);
-        return kernels::WithLast(kernels::LeastTurn(current, cut), cut, dash);
-    });
+    }
+    // A block of one length decides once how it turns, so that the loop
+    // over its words has no branch.
+    template <int L>
+    bool ofLength(const EntryWord* in, EntryWord* out, std::size_t m) const {
+        if constexpr (L > 0) {
+            if (L <= k) {
+                auto form = [this](EntryWord w, auto) { return whole<L>(w); };
+                return kernels::RewriteOfLength<L>(in, out, m, form);
+            }
+        }
+        return kernels::RewriteOfLength<L>(in, out, m, *this);
+    }
+};
+
+}  // namespace
+
+bool Engine::MakeNecklace(EntryList& list) {
+    return RunInPlace(list, NecklaceForm{useno, list.alphabet().rankOf(u'-')});
 }
 
 bool Engine::MaskLetters(EntryList& list) {
