@@ -174,7 +174,7 @@ std::uint64_t PermutationTree::entriesBefore(std::uint64_t node) const {
         before += child * entriesBelow(depth - 1);
         node -= child * below;
     }
-    // 1 only past a leaf.
+    // node is now 0, or 1 when it lay past a leaf.
     return before + node;
 }
 
