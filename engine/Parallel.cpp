@@ -172,11 +172,13 @@ bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> tas
     parked_ = 0;
     finished_ = 0;
     team_ = 0;
-    const int wanted =
-        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(workers_), tasks));
     std::exception_ptr windowFailure;
 
-#pragma omp parallel num_threads(wanted + 1)
+    // Every phase has the whole team, even with fewer tasks than workers: a
+    // smaller team makes libgomp end the threads it no longer needs, and with
+    // winpthreads (the Windows build) a thread that is ending while the
+    // program exits can deadlock against libgomp's handler at exit.
+#pragma omp parallel num_threads(workers_ + 1)
     {
         const int id = omp_get_thread_num();
         if (id == 0) {
