@@ -26,6 +26,7 @@
 #include "engine/EntryKernels.h"
 #include "engine/Parallel.h"
 #include "engine/ParallelPasses.h"
+#include "engine/Releaser.h"
 
 namespace narabio::parallel_passes {
 
@@ -465,7 +466,10 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
         })) {
         return DenseEnd::Stopped;
     }
-    Bits().swap(sets);
+    // Giving the sets' pages back takes a while (14 ms for 188 MB): it goes
+    // on beside the copying.
+    Releaser releaser;
+    releaser.release(sets, sets.size() * sizeof(std::uint64_t));
     for (std::size_t p = 0; p < pieces; ++p) at[p + 1] += at[p];
     if (at[pieces] == n) {
         run.count(n);
@@ -473,6 +477,8 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
     }
     result.resize(at[pieces]);
     CopyMarked(run, in, n, marks.data(), at, 16 * parallel::StretchSize(n) / piece, result.data());
+    // The rest of the freeing is waited for on a worker, while the latch is read.
+    run.forEach(1, [&](std::size_t, parallel::Worker&) { releaser.wait(PassPoll()); });
     return run.stopped() ? DenseEnd::Stopped : DenseEnd::Changed;
 }
 
