@@ -92,9 +92,7 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
                 run.count(n);
             } else {
                 out.resize(kept);
-                // Each copying task reads the bits of 16 testing tasks at most.
-                parallel_passes::CopyMarked(run, in, n, passed.get(), at, 16 * (per / piece),
-                                            out.data());
+                parallel_passes::CopyMarked(run, in, n, passed.get(), at, out.data());
             }
         }
         if (run.outOfMemory()) throw std::bad_alloc();
@@ -113,8 +111,10 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
 namespace parallel_passes {
 
 void CopyMarked(parallel::Run& run, const EntryWord* in, std::size_t n, const std::uint64_t* marks,
-                const std::vector<std::size_t>& at, std::size_t mostPieces, EntryWord* out) {
+                const std::vector<std::size_t>& at, EntryWord* out) {
     const std::size_t piece = parallel::TaskSize();
+    // The pieces of 16 long stretches of the list at most.
+    const std::size_t mostPieces = 16 * (parallel::StretchSize(n) / piece);
     const std::size_t pieces = at.size() - 1;
     const std::size_t stretch = parallel::StretchSize(at[pieces]);
     std::vector<std::size_t> starts{0};

@@ -79,28 +79,11 @@ class BucketSet {
 // The entries whose bit is set in `keep`, in list order, into result. counts[c]:
 // how many are set among the entries of step c.
 void Collect(parallel::Run& run, const EntryWord* in, std::size_t n, const std::uint64_t* keep,
-             std::vector<std::size_t>& counts, WordVector& result) {
-    const Split split{n, Step()};
-    std::size_t sum = 0;
-    for (std::size_t& c : counts) {
-        const std::size_t v = c;
-        c = sum;
-        sum += v;
-    }
-    result.resize(sum);
-    // Each task writes a long stretch of the fresh result, step after step.
-    const Split stretches{n, parallel::StretchSize(n)};
-    run.forEach(stretches.tasks(), [&](std::size_t t, parallel::Worker& w) {
-        const std::size_t first = stretches.first(t);
-        EntryWord* to = result.data() + counts[first / split.size];
-        parallel::InPieces(w, first, stretches.count(t), [&](std::size_t from, std::size_t m) {
-            for (std::size_t i = 0; i < m; i += 64) {
-                for (std::uint64_t b = keep[(from + i) / 64]; b != 0; b &= b - 1) {
-                    *to++ = in[from + i + static_cast<std::size_t>(std::countr_zero(b))];
-                }
-            }
-        });
-    });
+             const std::vector<std::size_t>& counts, WordVector& result) {
+    std::vector<std::size_t> at(counts.size() + 1, 0);
+    for (std::size_t c = 0; c < counts.size(); ++c) at[c + 1] = at[c] + counts[c];
+    result.resize(at.back());
+    CopyMarked(run, in, n, keep, at, result.data());
 }
 
 // Single-ising of a list in ascending order: each entry that differs from the one before.

@@ -476,7 +476,7 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
         return DenseEnd::Unchanged;
     }
     result.resize(at[pieces]);
-    CopyMarked(run, in, n, marks.data(), at, 16 * parallel::StretchSize(n) / piece, result.data());
+    CopyMarked(run, in, n, marks.data(), at, result.data());
     // The rest of the freeing is waited for on a worker, while the latch is read.
     run.forEach(1, [&](std::size_t, parallel::Worker&) { releaser.wait(PassPoll()); });
     return run.stopped() ? DenseEnd::Stopped : DenseEnd::Changed;
