@@ -369,6 +369,19 @@ void RunOn(const Input& in, Op op, int workers, Result& r) {
     r.keptStorage = r.list.sharesStorageWith(in.list);
 }
 
+// The same outcome as on one thread: the list, whether it kept its storage,
+// and the same window calls apart from the polls and the bar's steps in
+// between; the bar only moves forward.
+void ExpectAsOnOneThread(const Result& many, const Result& one) {
+    EXPECT_EQ(many.done, one.done);
+    EXPECT_EQ(WordsOf(many.list), WordsOf(one.list));
+    EXPECT_EQ(many.keptStorage, one.keptStorage);
+    EXPECT_TRUE(SameLog(many.fw.logWithout({Ev::Poll, Ev::ProgressPos}),
+                        one.fw.logWithout({Ev::Poll, Ev::ProgressPos})));
+    const std::vector<int> p = one.fw.positions();
+    EXPECT_TRUE(OnlyForwardThenZero(many.fw.positions(), p.size() > 1 ? p[p.size() - 2] : 0));
+}
+
 class ParallelOperations : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -385,15 +398,7 @@ TEST_F(ParallelOperations, GiveTheSameListAsOneThread) {
             Result one, many;
             RunOn(in, op, 1, one);
             RunOn(in, op, 4, many);
-            EXPECT_EQ(many.done, one.done);
-            EXPECT_EQ(WordsOf(many.list), WordsOf(one.list));
-            EXPECT_EQ(many.keptStorage, one.keptStorage);
-            // The same window calls apart from the polls and the bar's steps in between.
-            EXPECT_TRUE(SameLog(many.fw.logWithout({Ev::Poll, Ev::ProgressPos}),
-                                one.fw.logWithout({Ev::Poll, Ev::ProgressPos})));
-            const std::vector<int> p = one.fw.positions();
-            EXPECT_TRUE(
-                OnlyForwardThenZero(many.fw.positions(), p.size() > 1 ? p[p.size() - 2] : 0));
+            ExpectAsOnOneThread(many, one);
             EXPECT_TRUE(many.fw.idle());
         }
     }
@@ -408,13 +413,7 @@ TEST_F(ParallelOperations, SingleIsingOnTwoWorkersGivesTheSameListAsOneThread) {
         Result one, two;
         RunOn(in, Op::Single, 1, one);
         RunOn(in, Op::Single, 2, two);
-        EXPECT_EQ(two.done, one.done);
-        EXPECT_EQ(WordsOf(two.list), WordsOf(one.list));
-        EXPECT_EQ(two.keptStorage, one.keptStorage);
-        EXPECT_TRUE(SameLog(two.fw.logWithout({Ev::Poll, Ev::ProgressPos}),
-                            one.fw.logWithout({Ev::Poll, Ev::ProgressPos})));
-        const std::vector<int> p = one.fw.positions();
-        EXPECT_TRUE(OnlyForwardThenZero(two.fw.positions(), p.size() > 1 ? p[p.size() - 2] : 0));
+        ExpectAsOnOneThread(two, one);
     }
 }
 
