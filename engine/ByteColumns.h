@@ -23,14 +23,14 @@ struct SameTogether {
     bool operator()(EntryWord w, Len) const {
         return SameTogetherOf<Len::value>(w);
     }
+    // A whole block of a generated list, tried before anything else.
+    bool passingOfBlock(const EntryWord* in, std::uint64_t& bits) const {
+        return SameTogetherShared(in, bits);
+    }
     template <int Len>
     std::uint64_t passingOfLength(const EntryWord* in, std::size_t m) const {
         if constexpr (Len >= 3) {
-            if (m == 64) {
-                std::uint64_t bits = 0;
-                if (SameTogetherShared(in, Len, bits)) return bits;
-                return SameTogetherColumns(in, Len);
-            }
+            if (m == 64) return SameTogetherColumns(in, Len);
         }
         return PassingOfLength<Len>(in, m, *this);
     }

@@ -13,25 +13,6 @@ namespace narabio::kernels {
 
 namespace {
 
-// The state after the shared code units: those seen (one bit per rank), the
-// last one, and whether they stand in one run each so far.
-struct Shared {
-    std::uint32_t seen = 0;
-    std::uint32_t last = 0;
-    bool ok = true;
-};
-
-Shared SharedState(EntryWord w, int units) {
-    Shared s;
-    for (int pos = 0; pos < units; ++pos) {
-        const auto v = static_cast<std::uint32_t>(EntrySymbol(w, pos));
-        if (v != s.last && ((s.seen >> v) & 1) != 0) s.ok = false;
-        s.seen |= std::uint32_t{1} << v;
-        s.last = v;
-    }
-    return s;
-}
-
 // The last Tail code units of each of the 64 words of Len code units, after
 // the shared state: a code unit that starts a run must not have been seen.
 template <int Len, int Tail>
@@ -64,20 +45,34 @@ NARABIO_ENTRY_LOOP std::uint64_t TailsPassing(const EntryWord* in, std::uint32_t
 }
 
 template <int Len>
-bool SharedOfLength(const EntryWord* in, std::uint64_t& bits) {
+NARABIO_ENTRY_LOOP bool SharedOfLength(const EntryWord* in, std::uint64_t& bits) {
+    // One pass finds the code units the words share with the first one. A
+    // word longer than the first differs from it past its length and is left
+    // to the other forms; a shorter one needs no care: its empty groups read as
+    // a code unit seen nowhere before, so it gets its own answer.
+    constexpr EntryWord outside = ~LeadingGroups(Len);
     EntryWord diff = 0;
-    for (int j = 1; j < 64; ++j) diff |= in[j] ^ in[0];
+    for (std::size_t j = 1; j < 64; ++j) diff |= in[j] ^ in[0];
+    if ((diff & outside) != 0) return false;
     const int sharedUnits = diff == 0 ? Len : std::countl_zero(diff) / kSymbolBits;
     // At least one code unit is looked at in each word.
     const int tail = std::max(1, Len - std::min(sharedUnits, Len));
     if (tail > kMostTail) return false;
-    const Shared s = SharedState(in[0], Len - tail);
-    if (!s.ok) {
-        bits = 0;
-        return true;
-    }
+    // What the shared code units leave: those seen (one bit per rank), the
+    // last one, and whether they stand in one run each.
     auto withTail = [&]<int Tail>(std::integral_constant<int, Tail>) {
-        if constexpr (Tail <= Len) bits = TailsPassing<Len, Tail>(in, s.seen, s.last);
+        if constexpr (Tail <= Len) {
+            constexpr int kUnits = Len - Tail;
+            const EntryWord head = in[0] & LeadingGroups(kUnits);
+            if (!SameTogetherOf<kUnits>(head)) {
+                bits = 0;
+                return;
+            }
+            const std::uint32_t seen = PresentOf<kUnits>(head);
+            const auto last =
+                kUnits == 0 ? 0U : static_cast<std::uint32_t>(EntrySymbol(head, kUnits - 1));
+            bits = TailsPassing<Len, Tail>(in, seen, last);
+        }
     };
     switch (tail) {
         case 1:
@@ -98,8 +93,8 @@ bool SharedOfLength(const EntryWord* in, std::uint64_t& bits) {
 
 }  // namespace
 
-bool SameTogetherShared(const EntryWord* in, int len, std::uint64_t& bits) {
-    return WithLength(len, [&](auto l) {
+bool SameTogetherShared(const EntryWord* in, std::uint64_t& bits) {
+    return WithLength(EntryLength(in[0]), [&](auto l) {
         if constexpr (l() >= 1) {
             return SharedOfLength<l()>(in, bits);
         } else {

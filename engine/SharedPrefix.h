@@ -14,9 +14,10 @@ namespace narabio::kernels {
 // The most code units after the shared ones that the shared form looks at.
 inline constexpr int kMostTail = 4;
 
-// SameTogetherOf for the 64 words at in, all of len code units: when they
-// share all but their last kMostTail code units or fewer, sets bit j of bits
-// for each in[j] that passes and returns true; otherwise returns false.
-bool SameTogetherShared(const EntryWord* in, int len, std::uint64_t& bits);
+// SameTogetherOf for the 64 words at in: when none is longer than the first
+// and they share all but their last kMostTail code units or fewer, sets
+// bit j of bits for each in[j] that passes and returns true; otherwise
+// returns false.
+bool SameTogetherShared(const EntryWord* in, std::uint64_t& bits);
 
 }  // namespace narabio::kernels

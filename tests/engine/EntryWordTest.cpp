@@ -224,6 +224,21 @@ std::vector<EntryWord> MarkingWords(int highestRank = 3, unsigned seed = 7) {
             }
         }
     }
+    // Such blocks with one word a code unit longer or shorter than the rest.
+    for (int len = 2; len <= kMaxEntryLength - 1; ++len) {
+        for (const int change : {1, -1}) {
+            Ranks shared;
+            for (int i = 0; i < len - 2; ++i) shared.push_back(rank());
+            for (int j = 0; j < 64; ++j) {
+                Ranks r = shared;
+                for (int i = 0; i < 2; ++i) r.push_back(rank());
+                // Longer: a code unit from earlier in the word, so that it may fail.
+                if (j == 40 && change > 0) r.push_back(r.front());
+                if (j == 40 && change < 0) r.pop_back();
+                words.push_back(Word(r));
+            }
+        }
+    }
     for (int i = 0; i < 37; ++i) add(8);
     return words;
 }
