@@ -73,6 +73,20 @@ constexpr EntryWord NonZeroGroups(EntryWord x) {
 
 inline std::uint32_t SymbolBit(int rank) { return std::uint32_t{1} << rank; }
 
+// The set bits of x. Without an instruction for it in the baseline build,
+// std::popcount is a call into the compiler's library; the passes count a
+// word of bits for every 64 entries, so it is done here in registers.
+inline std::size_t CountBits(std::uint64_t x) {
+#if defined(__POPCNT__) || !(defined(__GNUC__) || defined(__clang__))
+    return static_cast<std::size_t>(std::popcount(x));
+#else
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 // Packs the first len ranks (at most kMaxEntryLength).
 inline EntryWord Pack(const int* ranks, int len) {
     EntryWord w = 0;
@@ -516,7 +530,7 @@ std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passe
     if constexpr (std::is_invocable_v<Test&, EntryWord>) {
         for (std::size_t i = 0; i < m; i += 64) {
             passed[i / 64] = PassingEach(in + i, std::min<std::size_t>(m - i, 64), test);
-            count += static_cast<std::size_t>(std::popcount(passed[i / 64]));
+            count += CountBits(passed[i / 64]);
         }
     } else {
         for (std::size_t i = 0; i < m; i += 64) {
@@ -525,7 +539,7 @@ std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passe
                 std::uint64_t bits = 0;
                 if (k == 64 && test.passingOfBlock(in + i, bits)) {
                     passed[i / 64] = bits;
-                    count += static_cast<std::size_t>(std::popcount(bits));
+                    count += CountBits(bits);
                     continue;
                 }
             }
@@ -538,7 +552,7 @@ std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passe
                 }
             });
             passed[i / 64] = bits;
-            count += static_cast<std::size_t>(std::popcount(bits));
+            count += CountBits(bits);
         }
     }
     return count;

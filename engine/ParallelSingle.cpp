@@ -101,7 +101,7 @@ bool KeepChangesParallel(parallel::Run& run, const EntryWord* in, std::size_t n,
                 if (j == 0 || in[j] != in[j - 1]) bits |= std::uint64_t{1} << (j - first - i);
             }
             keep[(first + i) / 64] = bits;
-            c += static_cast<std::size_t>(std::popcount(bits));
+            c += kernels::CountBits(bits);
         }
         counts[t] = c;
         w.checkpoint(split.count(t));
@@ -245,7 +245,7 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
                         bits |= (*at & kMark) << j;
                     }
                     keep[i / 64] = bits;
-                    c += static_cast<std::size_t>(std::popcount(bits));
+                    c += kernels::CountBits(bits);
                 }
                 counts[s / step] = c;
                 if (!w.checkpoint(stop - s)) return;

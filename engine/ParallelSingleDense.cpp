@@ -459,8 +459,7 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
                 }
             }
             std::size_t kept = 0;
-            for (std::size_t i = 0; i < (m + 63) / 64; ++i)
-                kept += static_cast<std::size_t>(std::popcount(bits[i]));
+            for (std::size_t i = 0; i < (m + 63) / 64; ++i) kept += kernels::CountBits(bits[i]);
             at[p + 1] = kept;
             w.checkpoint(m);
         })) {
