@@ -360,17 +360,17 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
 
 // Bit u % 64 of marks[u / 64]: whether numbers[u] is not yet in the set; the k
 // numbers go into the set.
-void MarkFirsts(const std::uint32_t* numbers, std::size_t k, std::uint64_t* set,
-                std::uint64_t* marks) {
+[[gnu::noinline]] void MarkFirsts(const std::uint32_t* __restrict numbers, std::size_t k,
+                                  std::uint64_t* __restrict set, std::uint64_t* __restrict marks) {
     for (std::size_t j = 0; j < k; j += 64) {
         std::uint64_t bits = 0;
         const std::size_t e = std::min<std::size_t>(64, k - j);
         for (std::size_t u = 0; u < e; ++u) {
             const std::uint32_t x = numbers[j + u];
-            std::uint64_t& word = set[x >> 6];
+            const std::uint64_t word = set[x >> 6];
             const std::uint64_t bit = std::uint64_t{1} << (x & 63);
             if ((word & bit) == 0) {
-                word |= bit;
+                set[x >> 6] = word | bit;
                 bits |= std::uint64_t{1} << u;
             }
         }
