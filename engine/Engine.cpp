@@ -135,6 +135,8 @@ bool Engine::CheckAbortInPass() {
 }
 
 std::u16string Engine::MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded) {
+    // What an earlier operation still gives back counts as free: it is waited for.
+    leftovers_.wait(PassPoll());
     const std::uint64_t avail = window_.availableMemory();
     bytesNeeded = MemoryWithRoom(bytesNeeded);
     if (bytesNeeded <= avail) return {};

@@ -131,6 +131,9 @@ class Engine {
     bool CheckAbortInPass();
 
     WindowOps& window_;
+    // Large buffers that finished operations are still giving back; the next
+    // operation's look at the memory waits for them.
+    Releaser leftovers_;
     // Polls still known to find the F1 latch clear (see WindowOps::quietPolls).
     std::uint32_t quiet_ = 0;
     bool passPolls_ = true;

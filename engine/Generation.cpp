@@ -238,7 +238,7 @@ bool Engine::GenerateParallel(const PermutationTree& tree, EntryWord* out) {
         block * std::max<std::uint64_t>(1, 2 * parallel::TaskSize() / block);
     const std::uint64_t per = piece * std::max<std::uint64_t>(1, parallel::StretchSize(total) /
                                                                      (2 * parallel::TaskSize()));
-    parallel::Run run(window_, total, tree.letters());
+    parallel::Run run(window_, total, tree.letters(), &leftovers_);
     run.forEach(static_cast<std::size_t>((total + per - 1) / per),
                 [&](std::size_t t, parallel::Worker& w) {
                     const std::uint64_t end = std::min(total, (t + 1) * per);

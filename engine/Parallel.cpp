@@ -52,12 +52,13 @@ bool Worker::checkpoint(std::uint64_t units) {
     return !run_.stop_.load(std::memory_order_acquire);
 }
 
-Run::Run(WindowOps& window, std::uint64_t totalUnits, int lastPosition)
+Run::Run(WindowOps& window, std::uint64_t totalUnits, int lastPosition, Releaser* leftovers)
     : window_(window),
       totalUnits_(std::max<std::uint64_t>(1, totalUnits)),
       lastPosition_(std::max(0, lastPosition)),
       workers_(Workers()),
       interval_(PollInterval()),
+      leftovers_(leftovers),
       shownPosition_(0) {}
 
 Run::~Run() = default;

@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/Releaser.h"
 #include "engine/WindowOps.h"
 
 namespace narabio {
@@ -111,13 +112,17 @@ class Worker {
 // (totalUnits in all), and never back.
 class Run {
   public:
-    Run(WindowOps& window, std::uint64_t totalUnits, int lastPosition);
+    // With leftovers, the run's large buffers that are no longer needed at its
+    // end are given back there while the program goes on.
+    Run(WindowOps& window, std::uint64_t totalUnits, int lastPosition,
+        Releaser* leftovers = nullptr);
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
     ~Run();
 
     // Workers of every phase of this run (scratch buffers are made for this many).
     int workers() const { return workers_; }
+    Releaser* leftovers() const { return leftovers_; }
 
     // One phase: task(t, worker) for every t from 0 to tasks - 1, each task
     // once, in any order and on any worker. Workers check the flags between
@@ -159,6 +164,7 @@ class Run {
     const int lastPosition_;
     const int workers_;
     const std::chrono::milliseconds interval_;
+    Releaser* const leftovers_;
     int shownPosition_ = -1;
     Clock::time_point nextPoll_{};  // the first poll comes at once
     bool interrupted_ = false;
@@ -193,11 +199,17 @@ bool InPieces(Worker& w, std::size_t first, std::size_t count, Piece&& piece) {
     return true;
 }
 
-// Frees a large buffer on a worker while the calling thread polls as in any
-// phase: giving a few hundred megabytes back to the system takes a tenth of a
-// second or more. When the run has stopped, the buffer is freed here.
+// Frees a large buffer that the run no longer needs: giving a few hundred
+// megabytes back to the system takes a tenth of a second or more. With the
+// run's leftovers it is handed to them; otherwise it is freed on a worker
+// while the calling thread polls as in any phase (here, once the run has
+// stopped).
 template <typename Buffer>
 void FreeOnWorker(Run& run, Buffer& buffer) {
+    if (Releaser* leftovers = run.leftovers()) {
+        leftovers->release(buffer, buffer.size() * sizeof(typename Buffer::value_type));
+        return;
+    }
     run.forEach(1, [&](std::size_t, Worker&) { Buffer().swap(buffer); });
     Buffer().swap(buffer);
 }

@@ -30,7 +30,7 @@ bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
         WordVector out(n);
         const EntryWord* in = backup.words().data();
         std::atomic<bool> changed{false};
-        parallel::Run run(window_, n, last);
+        parallel::Run run(window_, n, last, &leftovers_);
         run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
             const std::size_t first = t * per;
             parallel::InPieces(w, first, std::min(per, n - first),
@@ -73,7 +73,8 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
         const EntryWord* in = list.words().data();
         window_.setProgressMax(static_cast<int>(n));
         // Two passes: testing, then copying what passed.
-        parallel::Run run(window_, 2 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1));
+        parallel::Run run(window_, 2 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1),
+                          &leftovers_);
         std::unique_ptr<std::uint64_t[]> passed(new std::uint64_t[bitWords]);
         std::vector<std::size_t> at(pieces + 1, 0);
         run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {

@@ -466,8 +466,9 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
         return DenseEnd::Stopped;
     }
     // Giving the sets' pages back takes a while (14 ms for 188 MB): it goes
-    // on beside the copying.
-    Releaser releaser;
+    // on beside the copying, and with the run's leftovers after the run.
+    Releaser own;
+    Releaser& releaser = run.leftovers() != nullptr ? *run.leftovers() : own;
     releaser.release(sets, sets.size() * sizeof(std::uint64_t));
     for (std::size_t p = 0; p < pieces; ++p) at[p + 1] += at[p];
     if (at[pieces] == n) {
@@ -476,8 +477,11 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
     }
     result.resize(at[pieces]);
     CopyMarked(run, in, n, marks.data(), at, result.data());
-    // The rest of the freeing is waited for on a worker, while the latch is read.
-    run.forEach(1, [&](std::size_t, parallel::Worker&) { releaser.wait(PassPoll()); });
+    // Otherwise the rest of the freeing is waited for on a worker, while the
+    // latch is read.
+    if (run.leftovers() == nullptr) {
+        run.forEach(1, [&](std::size_t, parallel::Worker&) { own.wait(PassPoll()); });
+    }
     return run.stopped() ? DenseEnd::Stopped : DenseEnd::Changed;
 }
 

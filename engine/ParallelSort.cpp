@@ -285,7 +285,8 @@ bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
     bool interrupted = false;
     try {
         const EntryWord* in = list.words().data();
-        parallel::Run run(window_, 4 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1));
+        parallel::Run run(window_, 4 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1),
+                          &leftovers_);
         WordVector result;
         const bool changed =
             sortMode ? SortParallel(run, in, n, result) : SingleParallel(run, in, n, result);

@@ -20,7 +20,9 @@ inline constexpr std::size_t kBackgroundFreeBytes = std::size_t{32} << 20;
 // (ten times that for ten times the size), a stretch in which nothing could
 // poll F1. So large buffers are freed one after the other on a thread of the
 // releaser's own while the operation goes on, and the operation waits for
-// those frees at its end, polling as it waits. One thread for all of them:
+// those frees at its end, polling as it waits; or, with the engine's
+// releaser of leftovers, the next look at the memory waits for them, since
+// nothing else needs them gone. One thread for all of them:
 // while the system takes a buffer back, starting a thread or mapping memory
 // waits for it.
 class Releaser {

@@ -96,12 +96,35 @@ TEST_F(ParallelFrame, TheBarOnlyMovesForwardAndEndsAtTheLastPosition) {
     EXPECT_GT(p.front(), 0) << "the bar starts where it is";
 }
 
-// A buffer that takes a while to give back, as a few hundred megabytes do.
+// A buffer that takes a while to give back, as a few hundred megabytes do:
+// 60 ms, or with `until`, until that flag is set (5 s at most).
 struct SlowBuffer {
+    using value_type = char;
     bool held = false;
-    void swap(SlowBuffer& other) noexcept { std::swap(held, other.held); }
+    const std::atomic<bool>* until = nullptr;
+    std::atomic<bool>* freed = nullptr;
+
+    SlowBuffer() = default;
+    SlowBuffer(SlowBuffer&& other) noexcept { swap(other); }
+    SlowBuffer& operator=(SlowBuffer&& other) noexcept {
+        swap(other);
+        return *this;
+    }
+    void swap(SlowBuffer& other) noexcept {
+        std::swap(held, other.held);
+        std::swap(until, other.until);
+        std::swap(freed, other.freed);
+    }
+    std::size_t size() const { return held ? 1 : 0; }
     ~SlowBuffer() {
-        if (held) std::this_thread::sleep_for(60ms);
+        if (!held) return;
+        if (until == nullptr) {
+            std::this_thread::sleep_for(60ms);
+        } else {
+            const auto end = std::chrono::steady_clock::now() + 5s;
+            while (!*until && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        }
+        if (freed != nullptr) *freed = true;
     }
 };
 
@@ -115,6 +138,26 @@ TEST_F(ParallelFrame, ALargeBufferIsFreedOnAWorkerWhileTheLatchIsRead) {
     parallel::FreeOnWorker(run, buffer);
     EXPECT_FALSE(buffer.held);
     EXPECT_GE(fw.polls - before, 2) << "the latch was read while the buffer was freed";
+}
+
+TEST_F(ParallelFrame, WithLeftoversALargeBufferIsGivenBackAfterTheRun) {
+    fw.recordLog = false;
+    Releaser leftovers(0);
+    parallel::Run run(fw, 1, 10, &leftovers);
+    std::atomic<bool> mayGo{false};
+    std::atomic<bool> freed{false};
+    SlowBuffer buffer;
+    buffer.held = true;
+    buffer.until = &mayGo;
+    buffer.freed = &freed;
+    const std::int64_t before = fw.polls;
+    parallel::FreeOnWorker(run, buffer);
+    EXPECT_FALSE(buffer.held);
+    EXPECT_FALSE(freed) << "the run waited for the buffer";
+    EXPECT_EQ(fw.polls, before) << "no phase ran for it";
+    mayGo = true;
+    EXPECT_TRUE(leftovers.wait(PassPoll()));
+    EXPECT_TRUE(freed);
 }
 
 TEST_F(ParallelFrame, AfterOkTheBufferIsFreedAtOnce) {
