@@ -16,7 +16,7 @@ namespace {
 // The last Tail code units of each of the 64 words of Len code units, after
 // the shared state: a code unit that starts a run must not have been seen.
 template <int Len, int Tail>
-NARABIO_ENTRY_LOOP std::uint64_t TailsPassing(const EntryWord* in, std::uint32_t seen0,
+NARABIO_WIDE_LOOP std::uint64_t TailsPassing(const EntryWord* in, std::uint32_t seen0,
                                               std::uint32_t last0) {
     constexpr int kDown = 64 - kSymbolBits * Len;
     std::array<std::uint32_t, 64> bad;
@@ -45,7 +45,7 @@ NARABIO_ENTRY_LOOP std::uint64_t TailsPassing(const EntryWord* in, std::uint32_t
 }
 
 template <int Len>
-NARABIO_ENTRY_LOOP bool SharedOfLength(const EntryWord* in, std::uint64_t& bits) {
+NARABIO_WIDE_LOOP bool SharedOfLength(const EntryWord* in, std::uint64_t& bits) {
     // One pass finds the code units the words share with the first one. A
     // word longer than the first differs from it past its length and is left
     // to the other forms; a shorter one needs no care: its empty groups read as
