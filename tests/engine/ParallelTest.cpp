@@ -332,6 +332,18 @@ EntryList OddEntries(const EntryList& list, unsigned seed) {
     return EntryList(list.alphabetPtr(), w);
 }
 
+// Blocks of 64 entries that fail the adjacent filter and blocks that pass it,
+// one after the other: every block that the filter's sample of blocks looks
+// at fails, so more pass than it expects.
+EntryList SampledBlocksFail() {
+    const auto alphabet = std::make_shared<const Alphabet>(u"ABCDEF");
+    const EntryWord fails = EncodeEntry(*alphabet, u"ABACDE");
+    const EntryWord passes = EncodeEntry(*alphabet, u"ABCDEF");
+    Words w(8192 * 64);
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = (i / 64) % 2 == 0 ? fails : passes;
+    return EntryList(alphabet, w);
+}
+
 // Entries of eleven letters from six, with repeats: many more different
 // entries could be made than fit two bytes a bucket.
 EntryList LongEntries(std::size_t n, std::size_t kinds, unsigned seed) {
@@ -389,6 +401,8 @@ const std::vector<Input>& Inputs() {
                      LongEntries(30000, 5000, 4),
                      {Op::Circular, Op::Adjacent, Op::Sort, Op::Single}});
         v.push_back({"AllTheSame", u"ABCDEF", 6, false, FewKinds(rep6, 5000, 1, 1), all});
+        v.push_back(
+            {"SampledBlocksFail", u"ABCDEF", 6, false, SampledBlocksFail(), {Op::Adjacent}});
         return v;
     }();
     return inputs;
