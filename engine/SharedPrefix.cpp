@@ -17,7 +17,7 @@ namespace {
 // the shared state: a code unit that starts a run must not have been seen.
 template <int Len, int Tail>
 NARABIO_WIDE_LOOP std::uint64_t TailsPassing(const EntryWord* in, std::uint32_t seen0,
-                                              std::uint32_t last0) {
+                                             std::uint32_t last0) {
     constexpr int kDown = 64 - kSymbolBits * Len;
     std::array<std::uint32_t, 64> bad;
     for (std::size_t j = 0; j < 64; ++j) {
