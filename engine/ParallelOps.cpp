@@ -3,13 +3,13 @@
 // tasks of consecutive entries.
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "engine/CopyInOrder.h"
 #include "engine/Engine.h"
 #include "engine/Parallel.h"
 #include "engine/ParallelPasses.h"
@@ -82,21 +82,6 @@ std::size_t ExpectedKept(
     return std::min(n, expected + expected / 32 + 16 * parallel::TaskSize());
 }
 
-// What a piece of the list has published of its entries that passed: their
-// count alone, or with those of every piece before it.
-constexpr std::uint64_t kCountOnly = std::uint64_t{1} << 62;
-constexpr std::uint64_t kWithEarlier = std::uint64_t{1} << 63;
-constexpr std::uint64_t kCountBits = kCountOnly - 1;
-
-// Copies the entries of in[0..m) whose bit is set to out.
-void CopyPassed(const EntryWord* in, std::size_t m, const std::uint64_t* bits, EntryWord* out) {
-    for (std::size_t i = 0; i < m; i += 64) {
-        for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
-            *out++ = in[i + static_cast<std::size_t>(std::countr_zero(b))];
-        }
-    }
-}
-
 }  // namespace
 
 bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
@@ -126,117 +111,22 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
         // copied afterwards.
         const std::size_t room = ExpectedKept(run, in, n, test);
         WordVector out(room);
-        std::vector<std::atomic<std::uint64_t>> published(pieces);
-        std::vector<std::uint8_t> copied(pieces, 0);
-        std::vector<std::size_t> at(pieces + 1, 0);
-        // Copies piece q, whose entries that passed begin at `first` of the
-        // new list, when they fit there.
-        std::vector<std::size_t> counts(pieces, 0);
-        std::size_t limit = room;
-        auto copyPiece = [&](std::size_t q, std::size_t first, parallel::Worker& w) {
-            const std::size_t from = q * piece;
-            const std::size_t m = std::min(piece, n - from);
-            if (first + counts[q] > limit) return;
-            CopyPassed(in + from, m, passed.get() + from / 64, out.data() + first);
-            copied[q] = 1;
-            w.checkpoint(m);
-        };
-        // Each worker's pieces still waiting for the pieces before them, the
-        // latest few, which are still in its cache.
-        constexpr std::size_t kMostWaiting = 16;
-        struct Waiting {
-            std::array<std::size_t, kMostWaiting> pieces;
-            std::size_t count = 0;
-        };
-        std::vector<Waiting> waiting(static_cast<std::size_t>(run.workers()));
+        parallel_passes::CopyInOrder copy(in, n, passed.get(), out.data(), room, run.workers());
         run.forEach(pieces, [&](std::size_t q, parallel::Worker& w) {
             const std::size_t from = q * piece;
             const std::size_t m = std::min(piece, n - from);
             const std::size_t count = test(in + from, m, passed.get() + from / 64);
-            counts[q] = count;
             w.checkpoint(m);
-            // The pieces before: those that have said how many passed with
-            // every piece before them end the count; one still being tested
-            // leaves this piece waiting.
-            std::size_t before = 0;
-            bool known = true;
-            for (std::size_t j = q; j-- > 0;) {
-                const std::uint64_t p = published[j].load();
-                before += p & kCountBits;
-                if ((p & kWithEarlier) != 0) break;
-                if ((p & kCountOnly) == 0) {
-                    known = false;
-                    break;
-                }
-            }
-            Waiting& mine = waiting[static_cast<std::size_t>(w.index())];
-            if (known) {
-                std::size_t end = before + count;
-                published[q].store(kWithEarlier | end);
-                copyPiece(q, before, w);
-                // The pieces after this one that finished first and wait for
-                // it are settled here; each is copied by its own worker. The
-                // loads and stores are sequentially consistent: of a piece
-                // that publishes its count alone and the one before it that
-                // settles, one at least sees the other.
-                for (std::size_t j = q + 1; j < pieces; ++j) {
-                    std::uint64_t p = published[j].load();
-                    if ((p & kCountOnly) == 0) break;
-                    end += p & kCountBits;
-                    if (!published[j].compare_exchange_strong(p, kWithEarlier | end)) break;
-                }
-            } else {
-                published[q].store(kCountOnly | count);
-                // The oldest waiting piece is left to the copying afterwards.
-                if (mine.count == kMostWaiting) {
-                    std::copy(mine.pieces.begin() + 1, mine.pieces.end(), mine.pieces.begin());
-                    --mine.count;
-                }
-                mine.pieces[mine.count++] = q;
-            }
-            // This worker's waiting pieces that have been settled meanwhile.
-            std::size_t still = 0;
-            for (std::size_t i = 0; i < mine.count; ++i) {
-                const std::size_t j = mine.pieces[i];
-                const std::uint64_t p = published[j].load();
-                if ((p & kWithEarlier) != 0) {
-                    copyPiece(j, (p & kCountBits) - counts[j], w);
-                } else {
-                    mine.pieces[still++] = j;
-                }
-            }
-            mine.count = still;
+            copy.done(q, count, w);
         });
-        for (std::size_t q = 0; q < pieces; ++q) at[q + 1] = at[q] + counts[q];
-        const std::size_t kept = at[pieces];
+        const std::vector<std::size_t> at = copy.places();
+        const std::size_t kept = at.back();
         if (!run.stopped()) {
             if (kept == n) {
                 parallel::FreeOnWorker(run, out);
                 run.count(n);
             } else {
-                if (kept > room) {
-                    // More passed than the sample said: a list of the right
-                    // length takes what was copied.
-                    WordVector longer(kept);
-                    std::vector<std::size_t> done;
-                    for (std::size_t q = 0; q < pieces; ++q)
-                        if (copied[q] != 0) done.push_back(q);
-                    run.forEach(done.size(), [&](std::size_t d, parallel::Worker&) {
-                        const std::size_t q = done[d];
-                        std::copy(out.begin() + static_cast<std::ptrdiff_t>(at[q]),
-                                  out.begin() + static_cast<std::ptrdiff_t>(at[q + 1]),
-                                  longer.begin() + static_cast<std::ptrdiff_t>(at[q]));
-                    });
-                    parallel::FreeOnWorker(run, out);
-                    out = std::move(longer);
-                    limit = kept;
-                } else {
-                    out.resize(kept);
-                }
-                if (std::find(copied.begin(), copied.end(), 0) != copied.end()) {
-                    parallel_passes::CopyMarked(run, in, n, passed.get(), at, out.data(),
-                                                copied.data());
-                }
+                parallel_passes::FinishCopy(run, in, n, passed.get(), copy, at, out);
             }
         }
         if (run.outOfMemory()) throw std::bad_alloc();

@@ -1,0 +1,126 @@
+#include "engine/CopyInOrder.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "engine/ParallelPasses.h"
+
+namespace narabio::parallel_passes {
+
+CopyInOrder::CopyInOrder(const EntryWord* in, std::size_t n, const std::uint64_t* marks,
+                         EntryWord* out, std::size_t room, int workers)
+    : in_(in),
+      n_(n),
+      marks_(marks),
+      out_(out),
+      room_(room),
+      piece_(parallel::TaskSize()),
+      published_((n + piece_ - 1) / piece_),
+      counts_(published_.size(), 0),
+      copied_(published_.size(), 0),
+      waiting_(static_cast<std::size_t>(workers)) {}
+
+void CopyInOrder::copy(std::size_t q, std::size_t first, parallel::Worker& w) {
+    if (first + counts_[q] > room_) return;
+    const std::size_t from = q * piece_;
+    const std::size_t m = std::min(piece_, n_ - from);
+    const std::uint64_t* bits = marks_ + from / 64;
+    EntryWord* to = out_ + first;
+    for (std::size_t i = 0; i < m; i += 64) {
+        for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
+            *to++ = in_[from + i + static_cast<std::size_t>(std::countr_zero(b))];
+        }
+    }
+    copied_[q] = 1;
+    w.checkpoint(m);
+}
+
+void CopyInOrder::done(std::size_t q, std::size_t count, parallel::Worker& w) {
+    counts_[q] = count;
+    const std::size_t pieces = published_.size();
+    // The pieces before: one that has published the count of every piece
+    // before it ends the sum; one still at work leaves this piece waiting.
+    // The loads and stores are sequentially consistent: of a piece that
+    // publishes its count alone and the piece before it that settles, one at
+    // least sees the other.
+    std::size_t before = 0;
+    bool known = true;
+    for (std::size_t j = q; j-- > 0;) {
+        const std::uint64_t p = published_[j].load();
+        before += p & kCountBits;
+        if ((p & kWithEarlier) != 0) break;
+        if ((p & kCountOnly) == 0) {
+            known = false;
+            break;
+        }
+    }
+    Waiting& mine = waiting_[static_cast<std::size_t>(w.index())];
+    if (known) {
+        std::size_t end = before + count;
+        published_[q].store(kWithEarlier | end);
+        copy(q, before, w);
+        // The pieces after this one that finished first and wait for it are
+        // settled here; each is copied by its own worker.
+        for (std::size_t j = q + 1; j < pieces; ++j) {
+            std::uint64_t p = published_[j].load();
+            if ((p & kCountOnly) == 0) break;
+            end += p & kCountBits;
+            if (!published_[j].compare_exchange_strong(p, kWithEarlier | end)) break;
+        }
+    } else {
+        published_[q].store(kCountOnly | count);
+        // The oldest waiting piece is left to the copying afterwards. (After
+        // a worker was held up, hundreds of pieces may be waiting.)
+        if (mine.count == kMostWaiting) {
+            std::copy(mine.pieces.begin() + 1, mine.pieces.end(), mine.pieces.begin());
+            --mine.count;
+        }
+        mine.pieces[mine.count++] = q;
+    }
+    // This worker's waiting pieces that have been settled meanwhile.
+    std::size_t still = 0;
+    for (std::size_t i = 0; i < mine.count; ++i) {
+        const std::size_t j = mine.pieces[i];
+        const std::uint64_t p = published_[j].load();
+        if ((p & kWithEarlier) != 0) {
+            copy(j, (p & kCountBits) - counts_[j], w);
+        } else {
+            mine.pieces[still++] = j;
+        }
+    }
+    mine.count = still;
+}
+
+std::vector<std::size_t> CopyInOrder::places() const {
+    std::vector<std::size_t> at(counts_.size() + 1, 0);
+    for (std::size_t q = 0; q < counts_.size(); ++q) at[q + 1] = at[q] + counts_[q];
+    return at;
+}
+
+void FinishCopy(parallel::Run& run, const EntryWord* in, std::size_t n, const std::uint64_t* marks,
+                const CopyInOrder& copy, const std::vector<std::size_t>& at, WordVector& out) {
+    const std::vector<std::uint8_t>& copied = copy.copied();
+    const std::size_t kept = at.back();
+    if (kept > out.size()) {
+        // More were kept than out has room for: a list of the right length
+        // takes what was copied.
+        WordVector longer(kept);
+        std::vector<std::size_t> done;
+        for (std::size_t q = 0; q < copied.size(); ++q)
+            if (copied[q] != 0) done.push_back(q);
+        run.forEach(done.size(), [&](std::size_t d, parallel::Worker&) {
+            const std::size_t q = done[d];
+            std::copy(out.begin() + static_cast<std::ptrdiff_t>(at[q]),
+                      out.begin() + static_cast<std::ptrdiff_t>(at[q + 1]),
+                      longer.begin() + static_cast<std::ptrdiff_t>(at[q]));
+        });
+        parallel::FreeOnWorker(run, out);
+        out = std::move(longer);
+    } else {
+        out.resize(kept);
+    }
+    if (std::find(copied.begin(), copied.end(), 0) != copied.end())
+        CopyMarked(run, in, n, marks, at, out.data(), copied.data());
+}
+
+}  // namespace narabio::parallel_passes
