@@ -102,23 +102,19 @@ void FinishCopy(parallel::Run& run, const EntryWord* in, std::size_t n, const st
     const std::vector<std::uint8_t>& copied = copy.copied();
     const std::size_t kept = at.back();
     if (kept > out.size()) {
-        // More were kept than out has room for: a list of the right length
-        // takes what was copied.
-        WordVector longer(kept);
-        std::vector<std::size_t> done;
-        for (std::size_t q = 0; q < copied.size(); ++q)
-            if (copied[q] != 0) done.push_back(q);
-        run.forEach(done.size(), [&](std::size_t d, parallel::Worker&) {
-            const std::size_t q = done[d];
-            std::copy(out.begin() + static_cast<std::ptrdiff_t>(at[q]),
-                      out.begin() + static_cast<std::ptrdiff_t>(at[q + 1]),
-                      longer.begin() + static_cast<std::ptrdiff_t>(at[q]));
-        });
-        parallel::FreeOnWorker(run, out);
-        out = std::move(longer);
-    } else {
+        // More were kept than out has room for. A longer list beside it could
+        // take more memory than the operation asked for, so out is given
+        // back first (on a worker, while the latch is read) and every entry
+        // is copied again.
+        if (!out.empty()) {
+            run.forEach(1, [&](std::size_t, parallel::Worker&) { WordVector().swap(out); });
+            WordVector().swap(out);
+        }
         out.resize(kept);
+        CopyMarked(run, in, n, marks, at, out.data());
+        return;
     }
+    out.resize(kept);
     if (std::find(copied.begin(), copied.end(), 0) != copied.end())
         CopyMarked(run, in, n, marks, at, out.data(), copied.data());
 }

@@ -65,9 +65,9 @@ class CopyInOrder {
 };
 
 // Puts the kept entries of a pass that went through CopyInOrder into out,
-// which holds `room` entries: copies what was not copied yet, and when more
-// were kept than out has room for, first moves what was copied to a new list
-// of the right length. The pieces' places are given.
+// which holds `room` entries: copies what was not copied yet, or, when more
+// were kept than out has room for, every kept entry into a new list of the
+// right length. The pieces' places are given.
 void FinishCopy(parallel::Run& run, const EntryWord* in, std::size_t n, const std::uint64_t* marks,
                 const CopyInOrder& copy, const std::vector<std::size_t>& at, WordVector& out);
 

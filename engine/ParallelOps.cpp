@@ -57,10 +57,11 @@ bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
 
 namespace {
 
-// Entries that pass, as the test finds them in blocks spread evenly over the
-// list, taken to the whole list; a little more, so that the kept entries
-// mostly fit. At most n.
-std::size_t ExpectedKept(
+// Room for the entries that pass, as the test finds them in blocks spread
+// evenly over the list, taken to the whole list; a little more, so that the
+// kept entries mostly fit. At most n. None when every entry of the sample
+// passes: the list then most likely stays as it is, with nothing to copy.
+std::size_t RoomForKept(
     parallel::Run& run, const EntryWord* in, std::size_t n,
     FunctionRef<std::size_t(const EntryWord* in, std::size_t m, std::uint64_t* passed)> test) {
     constexpr std::size_t kSamples = 4096;
@@ -77,6 +78,7 @@ std::size_t ExpectedKept(
     });
     std::size_t passed = 0;
     for (std::size_t f : found) passed += f;
+    if (passed == samples * 64) return 0;
     const double share = static_cast<double>(passed) / static_cast<double>(samples * 64);
     const auto expected = static_cast<std::size_t>(share * static_cast<double>(n));
     return std::min(n, expected + expected / 32 + 16 * parallel::TaskSize());
@@ -109,7 +111,7 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
         // time. The pieces are handed out in order, so those before a piece
         // have mostly finished when it does; what could not be copied so is
         // copied afterwards.
-        const std::size_t room = ExpectedKept(run, in, n, test);
+        const std::size_t room = RoomForKept(run, in, n, test);
         WordVector out(room);
         parallel_passes::CopyInOrder copy(in, n, passed.get(), out.data(), room, run.workers());
         run.forEach(pieces, [&](std::size_t q, parallel::Worker& w) {

@@ -53,6 +53,26 @@ const EntryList& FewDifferent() {
     return list;
 }
 
+// As many entries, all passing the adjacent filter except every second one of
+// the blocks of 64 that a filter on the workers samples to size its new list:
+// it makes room for about half of them, and nearly all pass.
+const EntryList& SampleMisleads() {
+    static const EntryList list = [] {
+        const auto alphabet = std::make_shared<const Alphabet>(u"ABCDEF");
+        const EntryWord passes = EncodeEntry(*alphabet, u"ABCDEF");
+        const EntryWord fails = EncodeEntry(*alphabet, u"ABACDE");
+        WordVector words(InOrder().size(), passes);
+        const std::size_t blocks = words.size() / 64;
+        constexpr std::size_t kSampled = 4096;
+        for (std::size_t s = 0; s < kSampled; s += 2) {
+            const std::size_t b = s * blocks / kSampled;
+            std::fill_n(words.begin() + static_cast<std::ptrdiff_t>(b * 64), 64, fails);
+        }
+        return EntryList(alphabet, std::move(words));
+    }();
+    return list;
+}
+
 // The lists here are large enough for the workers: each case runs on one
 // thread and on several, whose buffers differ.
 struct Path {
@@ -103,6 +123,7 @@ TEST(MemoryEstimate, NoOperationTakesMoreThanItAskedFor) {
         {Op::NoMatch, Shuffled, "shuffled", true},
         {Op::Adjacent, Shuffled, "shuffled", true},
         {Op::Apart, Shuffled, "shuffled", true},
+        {Op::Adjacent, SampleMisleads, "a misleading sample", true},
         {Op::Sort, Shuffled, "shuffled", true},
         {Op::Sort, InOrder, "in order", false},
         {Op::Single, Shuffled, "shuffled", true},

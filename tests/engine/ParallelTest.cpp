@@ -334,13 +334,14 @@ EntryList OddEntries(const EntryList& list, unsigned seed) {
 
 // Blocks of 64 entries that fail the adjacent filter and blocks that pass it,
 // one after the other: every block that the filter's sample of blocks looks
-// at fails, so more pass than it expects.
-EntryList SampledBlocksFail() {
+// at fails (or with sampledPass, passes), so more (fewer) pass than it expects.
+EntryList AlternatingBlocks(bool sampledPass) {
     const auto alphabet = std::make_shared<const Alphabet>(u"ABCDEF");
     const EntryWord fails = EncodeEntry(*alphabet, u"ABACDE");
     const EntryWord passes = EncodeEntry(*alphabet, u"ABCDEF");
     Words w(8192 * 64);
-    for (std::size_t i = 0; i < w.size(); ++i) w[i] = (i / 64) % 2 == 0 ? fails : passes;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        w[i] = ((i / 64) % 2 == 0) == sampledPass ? passes : fails;
     return EntryList(alphabet, w);
 }
 
@@ -402,7 +403,9 @@ const std::vector<Input>& Inputs() {
                      {Op::Circular, Op::Adjacent, Op::Sort, Op::Single}});
         v.push_back({"AllTheSame", u"ABCDEF", 6, false, FewKinds(rep6, 5000, 1, 1), all});
         v.push_back(
-            {"SampledBlocksFail", u"ABCDEF", 6, false, SampledBlocksFail(), {Op::Adjacent}});
+            {"SampledBlocksFail", u"ABCDEF", 6, false, AlternatingBlocks(false), {Op::Adjacent}});
+        v.push_back(
+            {"SampledBlocksPass", u"ABCDEF", 6, false, AlternatingBlocks(true), {Op::Adjacent}});
         return v;
     }();
     return inputs;
