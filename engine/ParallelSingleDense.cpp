@@ -378,6 +378,32 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
     }
 }
 
+// Clears bit u % 64 of marks[u / 64] for each of the k numbers that the set
+// holds. Where most of 64 numbers are marked, all of them are looked up:
+// without a branch the lookups go on side by side.
+[[gnu::noinline]] void ClearHeld(const std::uint32_t* __restrict numbers, std::size_t k,
+                                 const std::uint64_t* __restrict set,
+                                 std::uint64_t* __restrict marks) {
+    for (std::size_t j = 0; j < k; j += 64) {
+        const std::size_t e = std::min<std::size_t>(64, k - j);
+        std::uint64_t& word = marks[j / 64];
+        std::uint64_t held = 0;
+        if (kernels::CountBits(word) >= 32) {
+            for (std::size_t u = 0; u < e; ++u) {
+                const std::uint32_t x = numbers[j + u];
+                held |= ((set[x >> 6] >> (x & 63)) & 1) << u;
+            }
+        } else {
+            for (std::uint64_t b = word; b != 0; b &= b - 1) {
+                const int u = std::countr_zero(b);
+                const std::uint32_t x = numbers[j + static_cast<std::size_t>(u)];
+                held |= ((set[x >> 6] >> (x & 63)) & 1) << u;
+            }
+        }
+        word &= ~held;
+    }
+}
+
 // Where the numbers are few enough, each worker takes one stretch of the list
 // and marks the first occurrences within it in a bit set over every number,
 // which mostly stays in the cache: the numbers are not scrambled, and entries
@@ -448,14 +474,7 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
                 for (std::size_t i = 0; i < m; i += kBlock) {
                     const std::size_t k = std::min(kBlock, m - i);
                     Number<false, false>(code, in + first + i, k, numbers.data());
-                    for (std::size_t j = 0; j < k; j += 64) {
-                        std::uint64_t& word = bits[(i + j) / 64];
-                        for (std::uint64_t b = word; b != 0; b &= b - 1) {
-                            const int u = std::countr_zero(b);
-                            const std::uint32_t x = numbers[j + static_cast<std::size_t>(u)];
-                            if ((before[x >> 6] >> (x & 63)) & 1) word &= ~(std::uint64_t{1} << u);
-                        }
-                    }
+                    ClearHeld(numbers.data(), k, before, bits + i / 64);
                 }
             }
             std::size_t kept = 0;
