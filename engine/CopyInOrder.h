@@ -5,7 +5,7 @@
 // knows which of its entries are kept (a bit set), tells how many, and as
 // soon as every piece before it has done so it copies its entries to their
 // place in the new list while they are still in its worker's cache. Copying
-// in a pass of its own afterwards would read most of the list's cache lines
+// in a pass of its own afterwards would read many of the list's cache lines
 // from memory a second time.
 
 #include <array>

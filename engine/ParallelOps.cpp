@@ -104,13 +104,9 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
                           &leftovers_);
         std::unique_ptr<std::uint64_t[]> passed(new std::uint64_t[bitWords]);
         // The new list is made as long as a sample says it will be (pages it
-        // does not use are never brought in). Each piece is tested and, once
-        // the pieces before it have all said how many of theirs passed,
-        // copied while it is still in its worker's cache: copying afterwards
-        // would read most of the list's cache lines from memory a second
-        // time. The pieces are handed out in order, so those before a piece
-        // have mostly finished when it does; what could not be copied so is
-        // copied afterwards.
+        // does not use are never brought in). Each piece is tested, then
+        // copied as soon as its place is known, while it is still in the
+        // cache; what could not be copied so is copied afterwards.
         const std::size_t room = RoomForKept(run, in, n, test);
         WordVector out(room);
         parallel_passes::CopyInOrder copy(in, n, passed.get(), out.data(), room, run.workers());
