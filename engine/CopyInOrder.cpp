@@ -1,7 +1,6 @@
 #include "engine/CopyInOrder.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "engine/ParallelPasses.h"
 
@@ -24,13 +23,7 @@ void CopyInOrder::copy(std::size_t q, std::size_t first, parallel::Worker& w) {
     if (first + counts_[q] > room_) return;
     const std::size_t from = q * piece_;
     const std::size_t m = std::min(piece_, n_ - from);
-    const std::uint64_t* bits = marks_ + from / 64;
-    EntryWord* to = out_ + first;
-    for (std::size_t i = 0; i < m; i += 64) {
-        for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
-            *to++ = in_[from + i + static_cast<std::size_t>(std::countr_zero(b))];
-        }
-    }
+    CopyMarkedPiece(in_ + from, m, marks_ + from / 64, out_ + first);
     copied_[q] = 1;
     w.checkpoint(m);
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <memory>
 #include <new>
 #include <vector>
@@ -164,13 +163,7 @@ void CopyMarked(parallel::Run& run, const EntryWord* in, std::size_t n, const st
                 if (done[from / piece] != 0) return;
                 to = out + at[from / piece];
             }
-            const std::uint64_t* bits = marks + from / 64;
-            for (std::size_t i = 0; i < m; i += 64) {
-                for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
-                    const auto bit = static_cast<std::size_t>(std::countr_zero(b));
-                    *to++ = in[from + i + bit];
-                }
-            }
+            to = CopyMarkedPiece(in + from, m, marks + from / 64, to);
         });
     });
 }

@@ -115,6 +115,18 @@ inline void AheadInStream(const EntryWord* at) {
 // entries needs at most 2^16 slots and their numbers, a lop-sided one more.
 constexpr std::uint64_t kSetBytes = (std::uint64_t{1} << 17) * (kEntryBytes + 4);
 
+// Copies the entries of in[0..m) whose bit is set (bit i % 64 of bits[i / 64])
+// to `to`, in list order; returns the end of what it wrote.
+inline EntryWord* CopyMarkedPiece(const EntryWord* in, std::size_t m, const std::uint64_t* bits,
+                                  EntryWord* to) {
+    for (std::size_t i = 0; i < m; i += 64) {
+        for (std::uint64_t b = bits[i / 64]; b != 0; b &= b - 1) {
+            *to++ = in[i + static_cast<std::size_t>(std::countr_zero(b))];
+        }
+    }
+    return to;
+}
+
 // Copies the entries of in[0..n) whose bit is set (bit i % 64 of marks[i / 64])
 // to out, in list order. The list is cut in pieces of TaskSize() entries, and
 // at[p] is where the entries of piece p go (at[pieces]: all of them). Each
