@@ -97,12 +97,8 @@ void FinishCopy(parallel::Run& run, const EntryWord* in, std::size_t n, const st
     if (kept > out.size()) {
         // More were kept than out has room for. A longer list beside it could
         // take more memory than the operation asked for, so out is given
-        // back first (on a worker, while the latch is read) and every entry
-        // is copied again.
-        if (!out.empty()) {
-            run.forEach(1, [&](std::size_t, parallel::Worker&) { WordVector().swap(out); });
-            WordVector().swap(out);
-        }
+        // back first and every entry is copied again.
+        if (!out.empty()) parallel::FreeNow(run, out);
         out.resize(kept);
         CopyMarked(run, in, n, marks, at, out.data());
         return;

@@ -199,19 +199,25 @@ bool InPieces(Worker& w, std::size_t first, std::size_t count, Piece&& piece) {
     return true;
 }
 
-// Frees a large buffer that the run no longer needs: giving a few hundred
-// megabytes back to the system takes a tenth of a second or more. With the
-// run's leftovers it is handed to them; otherwise it is freed on a worker
+// Frees a large buffer before going on: giving a few hundred megabytes back
+// to the system takes a tenth of a second or more, so it is done on a worker
 // while the calling thread polls as in any phase (here, once the run has
 // stopped).
+template <typename Buffer>
+void FreeNow(Run& run, Buffer& buffer) {
+    run.forEach(1, [&](std::size_t, Worker&) { Buffer().swap(buffer); });
+    Buffer().swap(buffer);
+}
+
+// Frees a large buffer that the run no longer needs: handed to the run's
+// leftovers when it has them, otherwise at once (FreeNow).
 template <typename Buffer>
 void FreeOnWorker(Run& run, Buffer& buffer) {
     if (Releaser* leftovers = run.leftovers()) {
         leftovers->release(buffer, buffer.size() * sizeof(typename Buffer::value_type));
         return;
     }
-    run.forEach(1, [&](std::size_t, Worker&) { Buffer().swap(buffer); });
-    Buffer().swap(buffer);
+    FreeNow(run, buffer);
 }
 
 }  // namespace parallel
