@@ -7,6 +7,12 @@
 // place in the new list while they are still in its worker's cache. Copying
 // in a pass of its own afterwards would read many of the list's cache lines
 // from memory a second time.
+//
+// The new list's pages are brought in ahead of the copying, a region of 16
+// pieces' worth of entries at a time (2 MB by default) by one worker each:
+// the workers copying side by side write within a few hundred kilobytes of
+// each other, and their page faults there would wait on each other in the
+// kernel. A region may be copied into once it has been brought in.
 
 #include <array>
 #include <atomic>
@@ -38,6 +44,14 @@ class CopyInOrder {
 
   private:
     void copy(std::size_t q, std::size_t first, parallel::Worker& w);
+    // A piece's place is now known: its entries go to [from, end). Returns
+    // the region to bring in for it, or kNone.
+    std::size_t settled(std::size_t from, std::size_t end) const;
+    void bringIn(std::size_t region);
+
+    // Regions brought in ahead of the one being copied into.
+    static constexpr std::size_t kRegionsAhead = 8;
+    static constexpr std::size_t kNone = ~std::size_t{0};
 
     // What a piece has published: its count alone, or with the counts of
     // every piece before it.
@@ -58,6 +72,9 @@ class CopyInOrder {
     EntryWord* out_;
     std::size_t room_;
     std::size_t piece_;
+    std::size_t region_;  // entries of the new list in a region
+    // ready_[r]: region r may be copied into.
+    std::vector<std::atomic<std::uint8_t>> ready_;
     std::vector<std::atomic<std::uint64_t>> published_;
     std::vector<std::size_t> counts_;
     std::vector<std::uint8_t> copied_;
