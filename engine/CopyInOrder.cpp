@@ -6,42 +6,142 @@
 
 namespace narabio::parallel_passes {
 
-CopyInOrder::CopyInOrder(const EntryWord* in, std::size_t n, const std::uint64_t* marks,
-                         EntryWord* out, std::size_t room, int workers)
+namespace {
+
+constexpr std::size_t kNone = ~std::size_t{0};
+
+}  // namespace
+
+CopyInOrder::CopyInOrder(const EntryWord* in, std::size_t n, std::uint64_t* marks, EntryWord* out,
+                         std::size_t room, int workers, Test test)
     : in_(in),
       n_(n),
       marks_(marks),
       out_(out),
       room_(room),
+      test_(test),
       piece_(parallel::TaskSize()),
       region_(16 * piece_),
-      ready_((room + region_ - 1) / region_),
-      published_((n + piece_ - 1) / piece_),
-      counts_(published_.size(), 0),
-      copied_(published_.size(), 0),
-      waiting_(static_cast<std::size_t>(workers)) {
+      told_((n + piece_ - 1) / piece_),
+      counts_(told_.size(), 0),
+      copied_(told_.size(), 0),
+      helped_(told_.size()),
+      waiting_(static_cast<std::size_t>(workers)),
+      helpMarks_(static_cast<std::size_t>(workers), std::vector<std::uint64_t>(piece_ / 64 + 1)),
+      ready_((room + region_ - 1) / region_) {
+    for (std::size_t q = 0; q < told_.size(); ++q) {
+        told_[q].store(0, std::memory_order_relaxed);
+        helped_[q].store(0, std::memory_order_relaxed);
+    }
     // The first regions' pages come in as they are copied into.
-    for (std::size_t r = 0; r < ready_.size(); ++r) ready_[r].store(r <= kRegionsAhead ? 1 : 0);
+    const std::size_t first = std::min(ready_.size(), kRegionsAhead + 1);
+    for (std::size_t r = 0; r < ready_.size(); ++r)
+        ready_[r].store(r < first ? 1 : 0, std::memory_order_relaxed);
+    nextRegion_.store(first);
 }
 
-std::size_t CopyInOrder::settled(std::size_t from, std::size_t end) const {
-    // The piece that reaches into a region (every piece's entries take less
-    // than one) brings in the one kRegionsAhead regions on.
-    const std::size_t to = end / region_;
-    if (to == from / region_) return kNone;
-    const std::size_t r = to + kRegionsAhead;
-    return r < ready_.size() ? r : kNone;
+void CopyInOrder::piece(std::size_t q, parallel::Worker& w) {
+    const std::size_t from = q * piece_;
+    const std::size_t m = std::min(piece_, n_ - from);
+    std::uint64_t* kept = marks_ + from / 64;
+    const std::size_t count = test_(in_ + from, m, kept);
+    w.checkpoint(m);
+    tell(q, count, kept, false, w);
+    Waiting& mine = waiting_[static_cast<std::size_t>(w.index())];
+    if (mine.count == kMostWaiting) help(w);
+    // This worker's waiting pieces that have been settled meanwhile.
+    std::size_t still = 0;
+    for (std::size_t i = 0; i < mine.count; ++i) {
+        const std::size_t j = mine.pieces[i];
+        const std::uint64_t p = told_[j].load();
+        if ((p & kWithEarlier) != 0) {
+            copy(j, (p & kCountBits) - counts_[j], marks_ + j * piece_ / 64, w);
+        } else {
+            mine.pieces[still++] = j;
+        }
+    }
+    mine.count = still;
+    bringInAhead();
 }
 
-void CopyInOrder::bringIn(std::size_t region) {
-    // A write to each page; nothing is copied there before it is ready.
-    const std::size_t end = std::min(room_, (region + 1) * region_);
-    constexpr std::size_t kPage = 4096 / sizeof(EntryWord);
-    for (std::size_t i = region * region_; i < end; i += kPage) out_[i] = 0;
-    ready_[region].store(1, std::memory_order_release);
+bool CopyInOrder::tell(std::size_t q, std::size_t count, const std::uint64_t* kept,
+                       bool onlySettled, parallel::Worker& w) {
+    const std::size_t pieces = told_.size();
+    // The pieces before: one that has told the count of every piece before
+    // it ends the sum; one still at work leaves this piece waiting.
+    auto earlier = [this, q](std::size_t& before) {
+        before = 0;
+        for (std::size_t j = q; j-- > 0;) {
+            const std::uint64_t p = told_[j].load();
+            before += p & kCountBits;
+            if ((p & kWithEarlier) != 0) return true;
+            if ((p & kCountOnly) == 0) return false;
+        }
+        return true;
+    };
+    std::size_t before = 0;
+    bool known = earlier(before);
+    if (!known && onlySettled) return false;
+    std::uint64_t none = 0;
+    if (!told_[q].compare_exchange_strong(
+            none, (known ? kWithEarlier | (before + count) : kCountOnly | count))) {
+        return false;
+    }
+    counts_[q] = count;
+    if (!known) {
+        // The oldest waiting piece is left to the copying afterwards. (After
+        // a worker was held up, hundreds of pieces may be waiting.)
+        Waiting& mine = waiting_[static_cast<std::size_t>(w.index())];
+        if (mine.count == kMostWaiting) {
+            std::copy(mine.pieces.begin() + 1, mine.pieces.end(), mine.pieces.begin());
+            --mine.count;
+        }
+        mine.pieces[mine.count++] = q;
+        // A look back once more: of this piece and the one before it that
+        // settles the pieces after it, one at least sees the other's count,
+        // since the loads and stores are sequentially consistent. Whichever
+        // settles this piece first goes on.
+        if (!earlier(before)) return true;
+        std::uint64_t alone = kCountOnly | count;
+        if (!told_[q].compare_exchange_strong(alone, kWithEarlier | (before + count))) return true;
+    } else {
+        copy(q, before, kept, w);
+    }
+    // The pieces after this one that finished first and wait for it are
+    // settled here; each is copied by its own worker.
+    std::size_t end = before + count;
+    for (std::size_t j = q + 1; j < pieces; ++j) {
+        std::uint64_t p = told_[j].load();
+        if ((p & kCountOnly) == 0) break;
+        const std::size_t next = end + (p & kCountBits);
+        if (!told_[j].compare_exchange_strong(p, kWithEarlier | next)) break;
+        end = next;
+    }
+    reached(end);
+    return true;
 }
 
-void CopyInOrder::copy(std::size_t q, std::size_t first, parallel::Worker& w) {
+void CopyInOrder::help(parallel::Worker& w) {
+    const Waiting& mine = waiting_[static_cast<std::size_t>(w.index())];
+    // The lowest piece before the oldest one waiting that has not told its
+    // count: every piece between the settled ones and it has.
+    std::size_t stuck = kNone;
+    for (std::size_t j = mine.pieces[0]; j-- > 0;) {
+        const std::uint64_t p = told_[j].load();
+        if ((p & kWithEarlier) != 0) break;
+        if ((p & kCountOnly) == 0) stuck = j;
+    }
+    if (stuck == kNone || helped_[stuck].exchange(1) != 0) return;
+    // Its marks go to this worker's own bit set: its worker may still be
+    // writing them in the shared one.
+    std::vector<std::uint64_t>& kept = helpMarks_[static_cast<std::size_t>(w.index())];
+    const std::size_t from = stuck * piece_;
+    const std::size_t m = std::min(piece_, n_ - from);
+    tell(stuck, test_(in_ + from, m, kept.data()), kept.data(), true, w);
+}
+
+void CopyInOrder::copy(std::size_t q, std::size_t first, const std::uint64_t* kept,
+                       parallel::Worker& w) {
     const std::size_t count = counts_[q];
     if (first + count > room_) return;
     if (count > 0 && (ready_[first / region_].load(std::memory_order_acquire) == 0 ||
@@ -50,78 +150,35 @@ void CopyInOrder::copy(std::size_t q, std::size_t first, parallel::Worker& w) {
     }
     const std::size_t from = q * piece_;
     const std::size_t m = std::min(piece_, n_ - from);
-    CopyMarkedPiece(in_ + from, m, marks_ + from / 64, out_ + first);
+    CopyMarkedPiece(in_ + from, m, kept, out_ + first);
     copied_[q] = 1;
     w.checkpoint(m);
 }
 
-void CopyInOrder::done(std::size_t q, std::size_t count, parallel::Worker& w) {
-    counts_[q] = count;
-    const std::size_t pieces = published_.size();
-    // The pieces before: one that has published the count of every piece
-    // before it ends the sum; one still at work leaves this piece waiting.
-    // The loads and stores are sequentially consistent: of a piece that
-    // publishes its count alone and the piece before it that settles, one at
-    // least sees the other.
-    std::size_t before = 0;
-    bool known = true;
-    for (std::size_t j = q; j-- > 0;) {
-        const std::uint64_t p = published_[j].load();
-        before += p & kCountBits;
-        if ((p & kWithEarlier) != 0) break;
-        if ((p & kCountOnly) == 0) {
-            known = false;
-            break;
-        }
+void CopyInOrder::reached(std::size_t end) {
+    std::size_t at = reached_.load(std::memory_order_relaxed);
+    while (at < end && !reached_.compare_exchange_weak(at, end, std::memory_order_relaxed)) {
     }
-    Waiting& mine = waiting_[static_cast<std::size_t>(w.index())];
-    if (known) {
-        std::size_t end = before + count;
-        published_[q].store(kWithEarlier | end);
-        // Each piece is settled once, so each region is brought in once.
-        std::array<std::size_t, 4> toBringIn{};
-        std::size_t regions = 0;
-        if (const std::size_t r = settled(before, end); r != kNone) toBringIn[regions++] = r;
-        copy(q, before, w);
-        // The pieces after this one that finished first and wait for it are
-        // settled here; each is copied by its own worker.
-        for (std::size_t j = q + 1; j < pieces; ++j) {
-            std::uint64_t p = published_[j].load();
-            if ((p & kCountOnly) == 0) break;
-            const std::size_t from = end;
-            end += p & kCountBits;
-            if (!published_[j].compare_exchange_strong(p, kWithEarlier | end)) break;
-            if (const std::size_t r = settled(from, end); r != kNone) {
-                if (regions == toBringIn.size()) {
-                    bringIn(r);
-                } else {
-                    toBringIn[regions++] = r;
-                }
-            }
+}
+
+void CopyInOrder::bringInAhead() {
+    const std::size_t at = reached_.load(std::memory_order_relaxed) / region_;
+    std::size_t r = nextRegion_.load(std::memory_order_relaxed);
+    while (r < ready_.size() && r <= at + kRegionsAhead) {
+        if (!nextRegion_.compare_exchange_weak(r, r + 1, std::memory_order_relaxed)) continue;
+        if (r > at) {
+            // A write to each page; nothing is copied there before it is ready.
+            const std::size_t end = std::min(room_, (r + 1) * region_);
+            constexpr std::size_t kPage = 4096 / sizeof(EntryWord);
+            for (std::size_t i = r * region_; i < end; i += kPage) out_[i] = 0;
+            ready_[r].store(1, std::memory_order_release);
+            return;
         }
-        for (std::size_t i = 0; i < regions; ++i) bringIn(toBringIn[i]);
-    } else {
-        published_[q].store(kCountOnly | count);
-        // The oldest waiting piece is left to the copying afterwards. (After
-        // a worker was held up, hundreds of pieces may be waiting.)
-        if (mine.count == kMostWaiting) {
-            std::copy(mine.pieces.begin() + 1, mine.pieces.end(), mine.pieces.begin());
-            --mine.count;
-        }
-        mine.pieces[mine.count++] = q;
+        // The copying is there already (after a worker was held up): the
+        // pages come in as they are copied into.
+        ready_[r].store(1, std::memory_order_release);
+        ++r;
     }
-    // This worker's waiting pieces that have been settled meanwhile.
-    std::size_t still = 0;
-    for (std::size_t i = 0; i < mine.count; ++i) {
-        const std::size_t j = mine.pieces[i];
-        const std::uint64_t p = published_[j].load();
-        if ((p & kWithEarlier) != 0) {
-            copy(j, (p & kCountBits) - counts_[j], w);
-        } else {
-            mine.pieces[still++] = j;
-        }
-    }
-    mine.count = still;
 }
 
 std::vector<std::size_t> CopyInOrder::places() const {

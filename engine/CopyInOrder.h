@@ -1,12 +1,18 @@
 #pragma once
 
-// Copying the kept entries of a pass over the list as its pieces finish. The
-// pieces (TaskSize() entries each) are handed out in order; each one, once it
-// knows which of its entries are kept (a bit set), tells how many, and as
-// soon as every piece before it has done so it copies its entries to their
-// place in the new list while they are still in its worker's cache. Copying
-// in a pass of its own afterwards would read many of the list's cache lines
-// from memory a second time.
+// Testing the pieces of a list and copying the kept entries of each as it
+// finishes. The pieces (TaskSize() entries each) are handed out in order;
+// each one, once it knows which of its entries are kept (a bit set), tells
+// how many, and as soon as every piece before it has done so it copies its
+// entries to their place in the new list while they are still in its
+// worker's cache. Copying in a pass of its own afterwards would read many of
+// the list's cache lines from memory a second time.
+//
+// A worker held up in the middle of a piece (the system gave its processor
+// to something else for a few milliseconds) would keep every later piece
+// waiting. Once a worker has as many pieces waiting as it keeps, it tests the
+// piece that holds them up itself, and whichever of the two workers tells
+// its count first goes on with it.
 //
 // The new list's pages are brought in ahead of the copying, a region of 16
 // pieces' worth of entries at a time (2 MB by default) by one worker each:
@@ -27,15 +33,18 @@ namespace narabio::parallel_passes {
 
 class CopyInOrder {
   public:
-    // The n entries at in, with bit i % 64 of marks[i / 64] set for each one
-    // kept; out has room for `room` of them.
-    CopyInOrder(const EntryWord* in, std::size_t n, const std::uint64_t* marks, EntryWord* out,
-                std::size_t room, int workers);
+    // Marks the entries of in[0..m) that are kept (bit i % 64 of kept[i / 64])
+    // and returns how many; the same answer whenever it is asked.
+    using Test = FunctionRef<std::size_t(const EntryWord* in, std::size_t m, std::uint64_t* kept)>;
 
-    // On the worker of piece q, once its marks are final: it keeps `count`
-    // entries. Copies that piece and this worker's earlier pieces whose place
-    // has become known, where they fit.
-    void done(std::size_t q, std::size_t count, parallel::Worker& w);
+    // The n entries at in, whose marks go to marks; out has room for `room`
+    // kept entries.
+    CopyInOrder(const EntryWord* in, std::size_t n, std::uint64_t* marks, EntryWord* out,
+                std::size_t room, int workers, Test test);
+
+    // Tests piece q on worker w, then copies it and this worker's earlier
+    // pieces whose place has become known, where they fit.
+    void piece(std::size_t q, parallel::Worker& w);
 
     // Once every piece is done: where each piece's entries go (the last
     // element: all of them), and which pieces were copied.
@@ -43,18 +52,21 @@ class CopyInOrder {
     const std::vector<std::uint8_t>& copied() const { return copied_; }
 
   private:
-    void copy(std::size_t q, std::size_t first, parallel::Worker& w);
-    // A piece's place is now known: its entries go to [from, end). Returns
-    // the region to bring in for it, or kNone.
-    std::size_t settled(std::size_t from, std::size_t end) const;
-    void bringIn(std::size_t region);
+    // Tells piece q's count, found with the marks at `kept`. False when the
+    // count had been told already (by the other worker that tested it), or,
+    // with onlySettled, when a piece before it has not told its count.
+    bool tell(std::size_t q, std::size_t count, const std::uint64_t* kept, bool onlySettled,
+              parallel::Worker& w);
+    // Tests the piece that holds up the pieces waiting on this worker.
+    void help(parallel::Worker& w);
+    void copy(std::size_t q, std::size_t first, const std::uint64_t* kept, parallel::Worker& w);
+    // The kept entries now reach `end`.
+    void reached(std::size_t end);
+    // Brings in a region that the copying is about to reach, if there is one.
+    void bringInAhead();
 
-    // Regions brought in ahead of the one being copied into.
-    static constexpr std::size_t kRegionsAhead = 8;
-    static constexpr std::size_t kNone = ~std::size_t{0};
-
-    // What a piece has published: its count alone, or with the counts of
-    // every piece before it.
+    // What a piece has told: its count alone, or with the counts of every
+    // piece before it.
     static constexpr std::uint64_t kCountOnly = std::uint64_t{1} << 62;
     static constexpr std::uint64_t kWithEarlier = std::uint64_t{1} << 63;
     static constexpr std::uint64_t kCountBits = kCountOnly - 1;
@@ -65,20 +77,30 @@ class CopyInOrder {
         std::array<std::size_t, kMostWaiting> pieces{};
         std::size_t count = 0;
     };
+    // Regions brought in ahead of the one being copied into.
+    static constexpr std::size_t kRegionsAhead = 8;
 
     const EntryWord* in_;
     std::size_t n_;
-    const std::uint64_t* marks_;
+    std::uint64_t* marks_;
     EntryWord* out_;
     std::size_t room_;
+    Test test_;
     std::size_t piece_;
     std::size_t region_;  // entries of the new list in a region
-    // ready_[r]: region r may be copied into.
-    std::vector<std::atomic<std::uint8_t>> ready_;
-    std::vector<std::atomic<std::uint64_t>> published_;
-    std::vector<std::size_t> counts_;
+    std::vector<std::atomic<std::uint64_t>> told_;
+    std::vector<std::size_t> counts_;  // written by the worker whose count was told
     std::vector<std::uint8_t> copied_;
+    std::vector<std::atomic<std::uint8_t>> helped_;
     std::vector<Waiting> waiting_;
+    // A worker's marks of the piece it helps with.
+    std::vector<std::vector<std::uint64_t>> helpMarks_;
+    // ready_[r]: region r may be copied into. The regions are taken in
+    // order from nextRegion_, up to kRegionsAhead past the one that the
+    // kept entries reach (reached_).
+    std::vector<std::atomic<std::uint8_t>> ready_;
+    std::atomic<std::size_t> nextRegion_{0};
+    std::atomic<std::size_t> reached_{0};
 };
 
 // Puts the kept entries of a pass that went through CopyInOrder into out,

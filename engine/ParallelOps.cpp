@@ -108,14 +108,9 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
         // cache; what could not be copied so is copied afterwards.
         const std::size_t room = RoomForKept(run, in, n, test);
         WordVector out(room);
-        parallel_passes::CopyInOrder copy(in, n, passed.get(), out.data(), room, run.workers());
-        run.forEach(pieces, [&](std::size_t q, parallel::Worker& w) {
-            const std::size_t from = q * piece;
-            const std::size_t m = std::min(piece, n - from);
-            const std::size_t count = test(in + from, m, passed.get() + from / 64);
-            w.checkpoint(m);
-            copy.done(q, count, w);
-        });
+        parallel_passes::CopyInOrder copy(in, n, passed.get(), out.data(), room, run.workers(),
+                                          test);
+        run.forEach(pieces, [&](std::size_t q, parallel::Worker& w) { copy.piece(q, w); });
         const std::vector<std::size_t> at = copy.places();
         const std::size_t kept = at.back();
         if (!run.stopped()) {
