@@ -60,9 +60,8 @@ namespace {
 // evenly over the list, taken to the whole list; a little more, so that the
 // kept entries mostly fit. At most n. None when every entry of the sample
 // passes: the list then most likely stays as it is, with nothing to copy.
-std::size_t RoomForKept(
-    parallel::Run& run, const EntryWord* in, std::size_t n,
-    FunctionRef<std::size_t(const EntryWord* in, std::size_t m, std::uint64_t* passed)> test) {
+std::size_t RoomForKept(parallel::Run& run, const EntryWord* in, std::size_t n,
+                        parallel_passes::CopyInOrder::Test test) {
     constexpr std::size_t kSamples = 4096;
     const std::size_t blocks = n / 64;
     const std::size_t samples = std::min(blocks, kSamples);
