@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 
 #include "engine/Engine.h"
 
@@ -44,7 +45,7 @@ void SetTaskSize(std::size_t entries) {
 
 bool Worker::checkpoint(std::uint64_t units) {
     run_.doneUnits_.fetch_add(units, std::memory_order_relaxed);
-    if (alone_) {
+    if (caller_) {
         if (run_.pollDue()) run_.poll();
     } else if (run_.pause_.load(std::memory_order_acquire)) {
         run_.park();
@@ -142,6 +143,27 @@ void Run::runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, 
     }
 }
 
+// The calling thread's share of a phase: tasks like any worker, with the
+// latch read between them and at their checkpoints; then, until the workers
+// are done, the latch alone. The end of a phase is usually near by then, and
+// a thread woken from sleep takes a while to run again: it first waits
+// without sleeping, for a millisecond at most.
+void Run::workAndPoll(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task) {
+    Worker w(*this, 0, true);
+    while (!stop_) {
+        if (pollDue()) poll();
+        if (stop_) break;
+        const std::size_t t = nextTask_.fetch_add(1, std::memory_order_relaxed);
+        if (t >= tasks) break;
+        runTask(t, task, w);
+    }
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1);
+    while (finished_.load(std::memory_order_acquire) != team_ && Clock::now() < until) {
+        if (pollDue()) poll();
+        std::this_thread::yield();
+    }
+}
+
 void Run::pollLoop() {
     std::unique_lock lock(mutex_);
     while (true) {
@@ -175,15 +197,18 @@ bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> tas
     team_ = 0;
     std::exception_ptr windowFailure;
 
-    // Every phase has the whole team, even with fewer tasks than workers: a
-    // smaller team makes libgomp end the threads it no longer needs, and with
-    // winpthreads (the Windows build) a thread that is ending while the
-    // program exits can deadlock against libgomp's handler at exit.
-#pragma omp parallel num_threads(workers_ + 1)
+    // The calling thread is one of the workers; with a single worker it only
+    // reads the latch. Every phase has the whole team, even with fewer tasks
+    // than workers: a smaller team makes libgomp end the threads it no longer
+    // needs, and with winpthreads (the Windows build) a thread that is ending
+    // while the program exits can deadlock against libgomp's handler at exit.
+    const bool callerWorks = workers_ > 1;
+#pragma omp parallel num_threads(callerWorks ? workers_ : 2)
     {
         const int id = omp_get_thread_num();
         if (id == 0) {
             try {
+                // Workers beside the calling thread.
                 const int team = omp_get_num_threads() - 1;
                 if (team == 0) {
                     runAlone(tasks, task);
@@ -193,6 +218,7 @@ bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> tas
                         team_ = team;
                     }
                     changed_.notify_all();
+                    if (callerWorks && tasks > 1) workAndPoll(tasks, task);
                     pollLoop();
                 }
             } catch (...) {
@@ -206,7 +232,7 @@ bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> tas
                 changed_.wait(lock, [this] { return finished_ == team_; });
             }
         } else {
-            Worker w(*this, id - 1, false);
+            Worker w(*this, callerWorks ? id : id - 1, false);
             while (!stop_.load(std::memory_order_acquire)) {
                 if (pause_.load(std::memory_order_acquire)) park();
                 if (stop_.load(std::memory_order_acquire)) break;

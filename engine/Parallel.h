@@ -4,7 +4,9 @@
 // thread) keeps the window alive while the workers run: every poll interval it
 // moves the progress bar and reads the F1 latch, and on a press it pauses the
 // workers, asks the question and either lets them go on or stops them. Only the
-// calling thread ever touches the window; the workers see two flags.
+// calling thread ever touches the window; the workers see two flags. In a phase
+// of more than one task the calling thread is one of the workers and reads the
+// latch at its checkpoints.
 
 #include <algorithm>
 #include <atomic>
@@ -51,8 +53,8 @@ class FunctionRef<R(Args...)> {
 
 namespace parallel {
 
-// Threads that work on a large list; the calling thread comes on top of them.
-// Default: one per processor. 1 means that every list takes the one-thread path.
+// Threads that work on a large list, the calling thread among them. Default:
+// one per processor. 1 means that every list takes the one-thread path.
 int Workers();
 // 0 goes back to the default.
 void SetWorkers(int workers);
@@ -101,10 +103,10 @@ class Worker {
 
   private:
     friend class Run;
-    Worker(Run& run, int index, bool alone) : run_(run), index_(index), alone_(alone) {}
+    Worker(Run& run, int index, bool caller) : run_(run), index_(index), caller_(caller) {}
     Run& run_;
     int index_;
-    bool alone_;  // the calling thread itself, with no workers beside it
+    bool caller_;  // the calling thread, which reads the latch at each checkpoint
 };
 
 // One operation's work on the workers, in one or more phases. The bar runs
@@ -127,10 +129,13 @@ class Run {
     // One phase: task(t, worker) for every t from 0 to tasks - 1, each task
     // once, in any order and on any worker. Workers check the flags between
     // tasks, so a task should take well under a millisecond or call
-    // checkpoint() now and then. True when every task ran to its end; false
-    // when the user stopped the run or memory ran out (then no later phase
-    // should start). An exception other than std::bad_alloc from a task or from
-    // the window is thrown again here once every thread has left.
+    // checkpoint() now and then; on the calling thread, that is where the
+    // latch is read. The one task of a phase of one goes to another thread,
+    // so that a task that blocks (freeing memory) does so while the calling
+    // thread reads the latch. True when every task ran to its end; false when
+    // the user stopped the run or memory ran out (then no later phase should
+    // start). An exception other than std::bad_alloc from a task or from the
+    // window is thrown again here once every thread has left.
     bool forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> task);
 
     // Units done outside forEach (such as work that turned out not to be needed).
@@ -149,6 +154,7 @@ class Run {
     friend class Worker;
 
     void pollLoop();
+    void workAndPoll(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task);
     void poll();
     void askWhilePaused();
     void park();
@@ -179,8 +185,8 @@ class Run {
     std::condition_variable changed_;  // a worker parked or finished
     std::condition_variable resume_;   // the pause is over
     int parked_ = 0;
-    int finished_ = 0;
-    int team_ = 0;  // workers in the current phase
+    std::atomic<int> finished_{0};  // changed under mutex_, also read without it
+    int team_ = 0;                  // workers beside the calling thread in the current phase
     std::exception_ptr failure_;
 };
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -201,6 +202,45 @@ TEST_F(ParallelFrame, TheWorkersWaitWhileTheQuestionIsOpen) {
     EXPECT_EQ(before, after) << "a worker went on while the question was open";
     EXPECT_EQ(finished.load(), 50) << "Cancel: every task ran to its end";
     EXPECT_FALSE(run.interrupted());
+}
+
+TEST_F(ParallelFrame, TheCallingThreadTakesATaskAndAsksFromWithinIt) {
+    std::atomic<bool> answered{false};
+    std::atomic<int> ended{0};
+    int endedAtQuestion = -1;
+    std::thread::id asker;
+    fw.recordLog = false;
+    // The first read comes before any task; the second from a checkpoint.
+    fw.pressBeforePoll = {2};
+    fw.answers = {false};
+    fw.onAsk = [&] {
+        endedAtQuestion = ended.load();
+        asker = std::this_thread::get_id();
+        answered = true;
+    };
+    parallel::Run run(fw, 1, 1);
+    std::mutex mutex;
+    std::vector<std::thread::id> ranOn;
+    // One task a thread: each goes on until the question has been answered
+    // (or a few seconds have passed), so no thread takes a second one.
+    EXPECT_TRUE(
+        run.forEach(static_cast<std::size_t>(run.workers()), [&](std::size_t, parallel::Worker& w) {
+            {
+                std::lock_guard lock(mutex);
+                ranOn.push_back(std::this_thread::get_id());
+            }
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (!answered && std::chrono::steady_clock::now() < until) {
+                if (!w.checkpoint(0)) return;
+            }
+            ++ended;
+        }));
+    ASSERT_EQ(fw.questions, Strings{u"中断します"});
+    EXPECT_EQ(asker, std::this_thread::get_id());
+    EXPECT_EQ(endedAtQuestion, 0) << "the question waited for a task to end";
+    EXPECT_NE(std::find(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), ranOn.end())
+        << "the calling thread took no task";
+    EXPECT_EQ(ended.load(), run.workers());
 }
 
 TEST_F(ParallelFrame, OkStopsTheRunAndNoLaterPhaseStarts) {
