@@ -77,18 +77,31 @@ class Buckets {
     // Lists hold fewer than 2^31 entries, so 32 bits hold any place.
     std::uint32_t* counts(std::size_t task) { return at_.data() + task * buckets_; }
     // Turns the counts into the first place of each task's share, bucket by
-    // bucket and task by task, so that every bucket keeps list order.
+    // bucket and task by task, so that every bucket keeps list order. The
+    // counts are read task after task, in the order they lie in: a task's
+    // counts for 65,536 buckets take 256 KB, and going through them bucket
+    // by bucket (tasks apart) took 40 ms for a list of 10^8 on 60 tasks.
     void place() {
+        std::vector<std::size_t> next(buckets_, 0);
+        for (std::size_t t = 0; t < tasks_; ++t) {
+            const std::uint32_t* count = counts(t);
+            for (std::size_t b = 0; b < buckets_; ++b) next[b] += count[b];
+        }
         std::size_t sum = 0;
         for (std::size_t b = 0; b < buckets_; ++b) {
             start_[b] = sum;
-            for (std::size_t t = 0; t < tasks_; ++t) {
-                const std::size_t c = at_[t * buckets_ + b];
-                at_[t * buckets_ + b] = static_cast<std::uint32_t>(sum);
-                sum += c;
-            }
+            sum += next[b];
+            next[b] = start_[b];
         }
         start_[buckets_] = sum;
+        for (std::size_t t = 0; t < tasks_; ++t) {
+            std::uint32_t* at = counts(t);
+            for (std::size_t b = 0; b < buckets_; ++b) {
+                const std::size_t c = at[b];
+                at[b] = static_cast<std::uint32_t>(next[b]);
+                next[b] += c;
+            }
+        }
     }
     std::size_t begin(std::size_t bucket) const { return start_[bucket]; }
     std::size_t size(std::size_t bucket) const { return start_[bucket + 1] - start_[bucket]; }
