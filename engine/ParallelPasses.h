@@ -62,9 +62,14 @@ template <typename T>
 void Touch(parallel::Run& run, T* data, std::size_t count) {
     constexpr std::size_t kPage = 4096 / sizeof(T);
     const Split split = LargeSplit(count, run.workers());
-    run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker&) {
-        for (std::size_t i = split.first(t); i < split.first(t) + split.count(t); i += kPage) {
+    const std::size_t between = std::max(kPage, Step() / kPage * kPage);
+    run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+        // A stretch takes a while (100 MB on two cores): the flags are looked
+        // at as it goes, with nothing counted for the bar.
+        const std::size_t end = split.first(t) + split.count(t);
+        for (std::size_t i = split.first(t); i < end; i += kPage) {
             data[i] = T{};
+            if ((i - split.first(t)) % between == 0 && !w.checkpoint(0)) return;
         }
     });
 }

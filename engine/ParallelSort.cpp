@@ -34,7 +34,8 @@ struct Shape {
     EntryWord zeros = ~EntryWord{0};
 };
 
-Shape Survey(parallel::Run& run, const EntryWord* in, std::size_t n) {
+// The shape of in[0..n), on the workers; with counted, the entries count for the bar.
+Shape Survey(parallel::Run& run, const EntryWord* in, std::size_t n, bool counted = true) {
     const Split split{n, Step()};
     std::vector<Shape> parts(split.tasks());
     run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
@@ -51,7 +52,7 @@ Shape Survey(parallel::Run& run, const EntryWord* in, std::size_t n) {
             s.zeros &= in[i];
         }
         parts[t] = s;
-        w.checkpoint(split.count(t));
+        w.checkpoint(counted ? split.count(t) : 0);
     });
     Shape all;
     for (const Shape& s : parts) {
@@ -79,9 +80,25 @@ std::vector<int> PlanDigits(EntryWord varying) {
     return shifts;
 }
 
+// Runs f(i) for i in [0, m), with a look at the run's flags every Step()
+// entries that counts nothing for the bar; false when the run is to stop.
+template <typename F>
+bool Looking(parallel::Worker& w, std::size_t m, F&& f) {
+    const std::size_t step = Step();
+    for (std::size_t i = 0; i < m;) {
+        const std::size_t end = std::min(m, i + step);
+        for (; i < end; ++i) f(i);
+        if (!w.checkpoint(0)) return false;
+    }
+    return true;
+}
+
 // Sorts data[0..m) on one thread, in the bits of `bits` (the others are equal
-// for all these entries), with scratch room for m entries.
-void SortBucket(EntryWord* data, EntryWord* scratch, std::size_t m, EntryWord bits) {
+// for all these entries), with scratch room for m entries. A bucket may hold a
+// good part of the list: the flags are looked at as it goes, and when the run
+// is to stop, the bucket is left unsorted.
+void SortBucket(parallel::Worker& w, EntryWord* data, EntryWord* scratch, std::size_t m,
+                EntryWord bits) {
     if (m < 2) return;
     if (m <= 64) {
         std::sort(data, data + m);
@@ -89,18 +106,22 @@ void SortBucket(EntryWord* data, EntryWord* scratch, std::size_t m, EntryWord bi
     }
     EntryWord ones = 0;
     EntryWord zeros = ~EntryWord{0};
-    for (std::size_t i = 0; i < m; ++i) {
-        ones |= data[i];
-        zeros &= data[i];
+    if (!Looking(w, m, [&](std::size_t i) {
+            ones |= data[i];
+            zeros &= data[i];
+        })) {
+        return;
     }
     const std::vector<int> digits = PlanDigits((ones ^ zeros) & bits);
     if (digits.empty()) return;
     std::vector<std::array<std::uint32_t, kDigits>> count(digits.size());
     for (auto& c : count) c.fill(0);
-    for (std::size_t i = 0; i < m; ++i) {
-        for (std::size_t d = 0; d < digits.size(); ++d) {
-            ++count[d][(data[i] >> digits[d]) & (kDigits - 1)];
-        }
+    if (!Looking(w, m, [&](std::size_t i) {
+            for (std::size_t d = 0; d < digits.size(); ++d) {
+                ++count[d][(data[i] >> digits[d]) & (kDigits - 1)];
+            }
+        })) {
+        return;
     }
     EntryWord* from = data;
     EntryWord* to = scratch;
@@ -112,8 +133,12 @@ void SortBucket(EntryWord* data, EntryWord* scratch, std::size_t m, EntryWord bi
             sum += v;
         }
         const int shift = digits[d];
-        for (std::size_t i = 0; i < m; ++i)
-            to[count[d][(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+        std::uint32_t* next = count[d].data();
+        if (!Looking(w, m, [from, to, next, shift](std::size_t i) {
+                to[next[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+            })) {
+            return;
+        }
         std::swap(from, to);
     }
     if (from != data) std::copy(from, from + m, data);
@@ -237,21 +262,21 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
         const std::size_t m = sizeOf(b);
         WordVector& mine = room[static_cast<std::size_t>(w.index())];
         if (mine.size() < m) mine.resize(m);
-        SortBucket(result.data() + start[b], mine.data(), m, below);
+        SortBucket(w, result.data() + start[b], mine.data(), m, below);
         w.checkpoint(m);
     });
     room = {};
+    // Such a bucket holds a large part of the list: what is done to it as a
+    // whole is done on the workers too, the window's thread only reading the
+    // latch meanwhile.
     for (std::size_t b : together) {
         if (run.stopped()) break;
         EntryWord* data = result.data() + start[b];
         const std::size_t m = sizeOf(b);
-        EntryWord ones = 0;
-        EntryWord zeros = ~EntryWord{0};
-        for (std::size_t i = 0; i < m; ++i) {
-            ones |= data[i];
-            zeros &= data[i];
-        }
-        const std::vector<int> digits = PlanDigits((ones ^ zeros) & below);
+        const Shape shape = Survey(run, data, m, false);
+        if (run.stopped()) break;
+        if (shape.ascending) continue;
+        const std::vector<int> digits = PlanDigits((shape.ones ^ shape.zeros) & below);
         WordVector other(digits.empty() ? 0 : m);
         EntryWord* buffers[2] = {data, other.data()};
         int from = 0;
@@ -259,7 +284,14 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
             RadixPass(run, buffers[from], buffers[from ^ 1], m, d, kDigitBits);
             from ^= 1;
         }
-        if (from != 0) std::copy(other.begin(), other.end(), data);
+        if (from != 0) {
+            const Split split{m, Step()};
+            run.forEach(split.tasks(), [&](std::size_t t, parallel::Worker& w) {
+                std::copy_n(other.data() + split.first(t), split.count(t), data + split.first(t));
+                w.checkpoint(0);
+            });
+        }
+        parallel::FreeNow(run, other);
     }
     return true;
 }
