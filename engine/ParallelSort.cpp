@@ -265,10 +265,15 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
         SortBucket(w, result.data() + start[b], mine.data(), m, below);
         w.checkpoint(m);
     });
-    room = {};
+    // The rooms are given back on a worker, while the latch is read.
+    run.forEach(1, [&](std::size_t, parallel::Worker&) { std::vector<WordVector>().swap(room); });
     // Such a bucket holds a large part of the list: what is done to it as a
     // whole is done on the workers too, the window's thread only reading the
-    // latch meanwhile.
+    // latch meanwhile. They share one second buffer, as long as the longest
+    // of them, whose pages are brought in once, a long stretch a worker.
+    std::size_t longest = 0;
+    for (std::size_t b : together) longest = std::max(longest, sizeOf(b));
+    WordVector other;
     for (std::size_t b : together) {
         if (run.stopped()) break;
         EntryWord* data = result.data() + start[b];
@@ -277,7 +282,11 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
         if (run.stopped()) break;
         if (shape.ascending) continue;
         const std::vector<int> digits = PlanDigits((shape.ones ^ shape.zeros) & below);
-        WordVector other(digits.empty() ? 0 : m);
+        if (digits.empty()) continue;
+        if (other.empty()) {
+            other.resize(longest);
+            Touch(run, other.data(), longest);
+        }
         EntryWord* buffers[2] = {data, other.data()};
         int from = 0;
         for (int d : digits) {
@@ -291,8 +300,8 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
                 w.checkpoint(0);
             });
         }
-        parallel::FreeNow(run, other);
     }
+    if (!other.empty()) parallel::FreeNow(run, other);
     return true;
 }
 
