@@ -149,14 +149,7 @@ void Run::runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, 
 // a thread woken from sleep takes a while to run again: it first waits
 // without sleeping, for a millisecond at most.
 void Run::workAndPoll(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task) {
-    Worker w(*this, 0, true);
-    while (!stop_) {
-        if (pollDue()) poll();
-        if (stop_) break;
-        const std::size_t t = nextTask_.fetch_add(1, std::memory_order_relaxed);
-        if (t >= tasks) break;
-        runTask(t, task, w);
-    }
+    takeTasks(tasks, task);
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1);
     while (finished_.load(std::memory_order_acquire) != team_ && Clock::now() < until) {
         if (pollDue()) poll();
@@ -179,11 +172,13 @@ void Run::pollLoop() {
     }
 }
 
-void Run::runAlone(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> task) {
+void Run::takeTasks(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task) {
     Worker w(*this, 0, true);
-    for (std::size_t t = 0; t < tasks && !stop_; ++t) {
+    while (!stop_) {
         if (pollDue()) poll();
         if (stop_) break;
+        const std::size_t t = nextTask_.fetch_add(1, std::memory_order_relaxed);
+        if (t >= tasks) break;
         runTask(t, task, w);
     }
 }
@@ -211,7 +206,7 @@ bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> tas
                 // Workers beside the calling thread.
                 const int team = omp_get_num_threads() - 1;
                 if (team == 0) {
-                    runAlone(tasks, task);
+                    takeTasks(tasks, task);
                 } else {
                     {
                         std::lock_guard lock(mutex_);

@@ -158,7 +158,9 @@ class Run {
     void poll();
     void askWhilePaused();
     void park();
-    void runAlone(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> task);
+    // The calling thread takes tasks, reading the latch between them and at
+    // their checkpoints, until none is left.
+    void takeTasks(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task);
     void runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, Worker& w);
     void publishProgress();
     bool pollDue() const;
@@ -191,16 +193,17 @@ class Run {
 };
 
 // Runs piece(first, count) over [first, first + count) in pieces of
-// TaskSize() entries, with a checkpoint after each; false when the run is to
-// stop (the rest is then left undone).
+// TaskSize() entries, with a checkpoint after each (counting the piece's
+// entries for the bar unless not counted); false when the run is to stop (the
+// rest is then left undone).
 template <typename Piece>
-bool InPieces(Worker& w, std::size_t first, std::size_t count, Piece&& piece) {
+bool InPieces(Worker& w, std::size_t first, std::size_t count, Piece&& piece, bool counted = true) {
     const std::size_t size = TaskSize();
     for (std::size_t done = 0; done < count;) {
         const std::size_t m = std::min(size, count - done);
         piece(first + done, m);
         done += m;
-        if (!w.checkpoint(m)) return false;
+        if (!w.checkpoint(counted ? m : 0)) return false;
     }
     return true;
 }

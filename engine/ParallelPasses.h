@@ -46,12 +46,16 @@ inline Split LargeSplit(std::size_t n, int workers) {
     return {n, size};
 }
 
-// Runs f(i) for i in [first, first + count), with a checkpoint every Step() entries.
+// Runs f(i) for i in [first, first + count), with a checkpoint every Step()
+// entries (that counts them for the bar unless not counted).
 template <typename F>
-bool Steps(parallel::Worker& w, std::size_t first, std::size_t count, F&& f) {
-    return parallel::InPieces(w, first, count, [&](std::size_t from, std::size_t m) {
-        for (std::size_t i = from; i < from + m; ++i) f(i);
-    });
+bool Steps(parallel::Worker& w, std::size_t first, std::size_t count, F&& f, bool counted = true) {
+    return parallel::InPieces(
+        w, first, count,
+        [&](std::size_t from, std::size_t m) {
+            for (std::size_t i = from; i < from + m; ++i) f(i);
+        },
+        counted);
 }
 
 // Touches every page of a buffer just allocated, each worker a long stretch of

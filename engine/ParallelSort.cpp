@@ -80,19 +80,6 @@ std::vector<int> PlanDigits(EntryWord varying) {
     return shifts;
 }
 
-// Runs f(i) for i in [0, m), with a look at the run's flags every Step()
-// entries that counts nothing for the bar; false when the run is to stop.
-template <typename F>
-bool Looking(parallel::Worker& w, std::size_t m, F&& f) {
-    const std::size_t step = Step();
-    for (std::size_t i = 0; i < m;) {
-        const std::size_t end = std::min(m, i + step);
-        for (; i < end; ++i) f(i);
-        if (!w.checkpoint(0)) return false;
-    }
-    return true;
-}
-
 // Sorts data[0..m) on one thread, in the bits of `bits` (the others are equal
 // for all these entries), with scratch room for m entries. A bucket may hold a
 // good part of the list: the flags are looked at as it goes, and when the run
@@ -106,23 +93,22 @@ void SortBucket(parallel::Worker& w, EntryWord* data, EntryWord* scratch, std::s
     }
     EntryWord ones = 0;
     EntryWord zeros = ~EntryWord{0};
-    if (!Looking(w, m, [&](std::size_t i) {
-            ones |= data[i];
-            zeros &= data[i];
-        })) {
-        return;
-    }
+    // The passes count nothing for the bar: the bucket does once it is sorted.
+    auto survey = [&](std::size_t i) {
+        ones |= data[i];
+        zeros &= data[i];
+    };
+    if (!Steps(w, 0, m, survey, false)) return;
     const std::vector<int> digits = PlanDigits((ones ^ zeros) & bits);
     if (digits.empty()) return;
     std::vector<std::array<std::uint32_t, kDigits>> count(digits.size());
     for (auto& c : count) c.fill(0);
-    if (!Looking(w, m, [&](std::size_t i) {
-            for (std::size_t d = 0; d < digits.size(); ++d) {
-                ++count[d][(data[i] >> digits[d]) & (kDigits - 1)];
-            }
-        })) {
-        return;
-    }
+    auto tally = [&](std::size_t i) {
+        for (std::size_t d = 0; d < digits.size(); ++d) {
+            ++count[d][(data[i] >> digits[d]) & (kDigits - 1)];
+        }
+    };
+    if (!Steps(w, 0, m, tally, false)) return;
     EntryWord* from = data;
     EntryWord* to = scratch;
     for (std::size_t d = 0; d < digits.size(); ++d) {
@@ -134,11 +120,10 @@ void SortBucket(parallel::Worker& w, EntryWord* data, EntryWord* scratch, std::s
         }
         const int shift = digits[d];
         std::uint32_t* next = count[d].data();
-        if (!Looking(w, m, [from, to, next, shift](std::size_t i) {
-                to[next[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
-            })) {
-            return;
-        }
+        auto scatter = [from, to, next, shift](std::size_t i) {
+            to[next[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+        };
+        if (!Steps(w, 0, m, scatter, false)) return;
         std::swap(from, to);
     }
     if (from != data) std::copy(from, from + m, data);
@@ -265,8 +250,7 @@ bool SortParallel(parallel::Run& run, const EntryWord* in, std::size_t n, WordVe
         SortBucket(w, result.data() + start[b], mine.data(), m, below);
         w.checkpoint(m);
     });
-    // The rooms are given back on a worker, while the latch is read.
-    run.forEach(1, [&](std::size_t, parallel::Worker&) { std::vector<WordVector>().swap(room); });
+    parallel::FreeNow(run, room);
     // Such a bucket holds a large part of the list: what is done to it as a
     // whole is done on the workers too, the window's thread only reading the
     // latch meanwhile. They share one second buffer, as long as the longest
