@@ -16,6 +16,7 @@ std::atomic<int> gWorkers{0};
 std::atomic<std::size_t> gThreshold{std::size_t{1} << 20};
 std::atomic<std::int64_t> gIntervalMs{25};
 std::atomic<std::size_t> gTaskSize{16384};
+std::atomic<std::size_t> gCacheBytes{std::size_t{64} << 20};
 
 }  // namespace
 
@@ -36,6 +37,10 @@ std::chrono::milliseconds PollInterval() { return std::chrono::milliseconds(gInt
 void SetPollInterval(std::chrono::milliseconds interval) {
     gIntervalMs = std::max<std::int64_t>(0, interval.count());
 }
+
+std::size_t CacheBytes() { return gCacheBytes.load(); }
+
+void SetCacheBytes(std::size_t bytes) { gCacheBytes = bytes; }
 
 std::size_t TaskSize() { return gTaskSize.load(); }
 

@@ -75,6 +75,13 @@ void SetPollInterval(std::chrono::milliseconds interval);
 std::size_t TaskSize();
 void SetTaskSize(std::size_t entries);
 
+// Bytes that the workers' lookup tables may take together and still mostly
+// stay in the processor's shared cache. Default: 64 MB. Beyond it, work that
+// would look up entries at random in such tables makes them smaller at some
+// cost of its own.
+std::size_t CacheBytes();
+void SetCacheBytes(std::size_t bytes);
+
 // Entries of a task that writes memory just allocated, for work over this
 // many entries. Threads that bring in pages next to each other wait on each
 // other, so such a task writes a long stretch of its own (up to 16 tasks'

@@ -167,7 +167,8 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
 
 // Single-ising of a list that is not in ascending order, when its entries all
 // have one length and ranks from a narrow span (ParallelSingleDense.cpp); how
-// it ended.
+// it ended. spent: units of the bar counted before, to which each pass that
+// found the list not to fit adds the list's length.
 enum class DenseEnd {
     NotDense,    // the list is not such a list; nothing was done
     DoesNotFit,  // found out in a first pass over the list
@@ -175,6 +176,7 @@ enum class DenseEnd {
     Unchanged,  // no repeats: the result is left empty
     Changed,
 };
-DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result);
+DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result,
+                     std::uint64_t& spent);
 
 }  // namespace narabio::parallel_passes

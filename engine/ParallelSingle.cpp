@@ -155,17 +155,15 @@ bool SingleParallel(parallel::Run& run, const EntryWord* in, std::size_t n, Word
         case Order::Not:
             break;
     }
-    // Units of the bar already spent on a first pass that found the list not to fit.
+    // Units of the bar already spent on passes that found the list not to fit.
     std::uint64_t spent = 0;
-    switch (SingleDense(run, in, n, result)) {
+    switch (SingleDense(run, in, n, result, spent)) {
         case DenseEnd::Stopped:
         case DenseEnd::Unchanged:
             return false;
         case DenseEnd::Changed:
             return true;
         case DenseEnd::DoesNotFit:
-            spent = n;
-            break;
         case DenseEnd::NotDense:
             break;
     }

@@ -6,19 +6,21 @@
 //
 // When the workers' bit sets over all those numbers take no more than a
 // quarter of the list, each worker marks the first occurrences in a stretch
-// of the list of its own (WholeSets). Otherwise a scrambling of the number (a
-// multiplication, one to one) cuts it into a bucket and a small number within
-// the bucket. The small numbers are spread over the buckets, in list order
-// within each bucket; each bucket marks the first occurrence of each number in
-// a bit set small enough for the first cache; a last pass over the list, in
-// the order of the spreading, collects the entries whose number was marked.
-// The numbers take 2 bytes (4 for wide spans), so the passes move a quarter of
-// what the entries themselves would.
+// of the list of its own (WholeSets). Where each entry's first code unit is
+// its least (circular and necklace lists), and the sets would far outgrow the
+// cache, the entries are numbered more tightly, least-first. Otherwise a scrambling of the number
+// (a multiplication, one to one) cuts it into a bucket and a small number within the bucket. The
+// small numbers are spread over the buckets, in list order within each bucket; each bucket marks
+// the first occurrence of each number in a bit set small enough for the first cache; a last pass
+// over the list, in the order of the spreading, collects the entries whose number was marked. The
+// numbers take 2 bytes (4 for wide spans), so the passes move a quarter of what the entries
+// themselves would.
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,8 @@ namespace {
 
 constexpr int kMaxCodeBits = 31;
 constexpr int kMaxBucketBits = 13;
+// The widest span of ranks numbered least-first: the offsets fit one register.
+constexpr std::uint32_t kLeastSpan = 16;
 // Entries of one task of the passes over the list (262,144 by default): their
 // numbers and their bucket counts stay in the worker's cache between the
 // steps of the task.
@@ -62,6 +66,12 @@ struct DenseCode {
     std::uint64_t evenOnes = 0;
     std::uint64_t oddOnes = 0;
     std::uint32_t span = 0;
+    // Every sampled entry's first numbered code unit is its least, as in
+    // circular and necklace lists: such entries can be numbered below a far
+    // lower end (leastDomain), offset by the first code unit.
+    bool leastFirst = false;
+    std::uint64_t leastDomain = 0;
+    std::array<std::uint32_t, kLeastSpan> leastOffset{};  // for each first code unit
 
     int bucketBits() const { return bits - localBits; }
     std::size_t buckets() const { return std::size_t{1} << bucketBits(); }
@@ -78,14 +88,22 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
     std::array<int, kMaxEntryLength> high;
     low.fill(31);
     high.fill(0);
+    // Per sampled entry, the first code unit less the least of the later
+    // ones up to each position (positive where a later one is lower).
+    std::array<int, kMaxEntryLength> above;
+    above.fill(-32);
     constexpr std::size_t kSamples = 4096;
     for (std::size_t s = 0; s < kSamples; ++s) {
         const EntryWord w = in[s * (n - 1) / (kSamples - 1)];
         if (EntryLength(w) != len) return std::nullopt;
+        int least = 31;
         for (int pos = 0; pos < len; ++pos) {
             const std::size_t p = static_cast<std::size_t>(pos);
-            low[p] = std::min(low[p], EntrySymbol(w, pos));
-            high[p] = std::max(high[p], EntrySymbol(w, pos));
+            const int symbol = EntrySymbol(w, pos);
+            low[p] = std::min(low[p], symbol);
+            high[p] = std::max(high[p], symbol);
+            if (pos > 0) least = std::min(least, symbol);
+            above[p] = std::max(above[p], EntrySymbol(w, 0) - least);
         }
     }
     DenseCode c;
@@ -94,6 +112,7 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
            low[static_cast<std::size_t>(c.len - 1)] == high[static_cast<std::size_t>(c.len - 1)]) {
         --c.len;
     }
+    c.leastFirst = c.len > 1 && above[static_cast<std::size_t>(c.len - 1)] <= 0;
     c.low = *std::min_element(low.begin(), low.begin() + c.len);
     c.high = *std::max_element(high.begin(), high.begin() + c.len);
     c.span = static_cast<std::uint32_t>(c.high - c.low + 1);
@@ -104,6 +123,20 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
     }
     c.domain = domain;
     c.bits = static_cast<int>(std::bit_width(domain - 1));
+    c.leastFirst = c.leastFirst && c.span <= kLeastSpan;
+    if (c.leastFirst) {
+        // Entries whose first code unit is `span - b` above the lowest have b
+        // choices for each later code unit: b^(len - 1) numbers, those of lower
+        // first code units before them.
+        std::uint64_t offset = 0;
+        for (std::uint32_t t = 0; t < c.span; ++t) {
+            c.leastOffset[t] = static_cast<std::uint32_t>(offset);
+            std::uint64_t count = 1;
+            for (int i = 1; i < c.len; ++i) count *= c.span - t;
+            offset += count;
+        }
+        c.leastDomain = offset;
+    }
     // Numbers within a bucket of at most 15 bits, which fit 2 bytes with the
     // mark of a first occurrence, unless that takes more than 8,192 buckets;
     // at least 1,024 buckets where the numbers allow, for an even spread.
@@ -173,6 +206,119 @@ NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, 
     return bad;
 }
 
+// Each of the m words' number in the least-first numbering, for m <= kBlock:
+// the offset of the first code unit f, then the code units less f as digits
+// in base high + 1 - f (the first of them is 0). With kCheck, returns non-zero
+// when some word does not fit; such a word still gets a number below the
+// domain's end.
+template <bool kCheck>
+NARABIO_WIDE_LOOP std::uint64_t NumberLeast(const DenseCode& c, const EntryWord* in, std::size_t m,
+                                            std::uint32_t* number) {
+    const int shiftDown = c.shiftDown;
+    const int firstShift = kSymbolBits * (c.len - 1);
+    // A 1 at the bottom of each numbered code unit of the four in each group
+    // of 20 bits, from the last code unit up.
+    auto onesOf = [&c](int group) {
+        std::uint32_t ones = 0;
+        for (int u = 0; u < 4; ++u) {
+            if (4 * group + u < c.len) ones |= 1u << (kSymbolBits * u);
+        }
+        return ones;
+    };
+    const std::uint32_t onesLow = onesOf(0);
+    const std::uint32_t onesMid = onesOf(1);
+    const std::uint32_t onesHigh = onesOf(2);
+    // The top bit of the lane of 10 bits of each such code unit: the even
+    // ones (0 and 2 of the group) and the odd ones.
+    auto evenTops = [](std::uint32_t ones) { return (ones & 0x401u) << 5; };
+    auto oddTops = [](std::uint32_t ones) { return ((ones >> 5) & 0x401u) << 5; };
+    const std::uint32_t evenLow = evenTops(onesLow);
+    const std::uint32_t oddLow = oddTops(onesLow);
+    const std::uint32_t evenMid = evenTops(onesMid);
+    const std::uint32_t oddMid = oddTops(onesMid);
+    const std::uint32_t evenHigh = evenTops(onesHigh);
+    const std::uint32_t oddHigh = oddTops(onesHigh);
+    const std::uint32_t aboveHigh = (31 - static_cast<std::uint32_t>(c.high)) * 0x401u;
+    const auto low = static_cast<std::uint32_t>(c.low);
+    const auto top = static_cast<std::uint32_t>(c.high) + 1;
+    const std::uint32_t span = c.span;
+    const EntryWord tailMask = c.tailMask;
+    const EntryWord tail = c.tail;
+    alignas(64) std::array<std::uint32_t, kBlock> firsts;
+    std::uint64_t bad = 0;
+    for (std::size_t j = 0; j < m; ++j) {
+        const EntryWord w = in[j];
+        // The code units at the bottom, the last one lowest, 5 bits each, in
+        // groups of four.
+        const std::uint64_t a = w >> shiftDown;
+        const auto groupLow = static_cast<std::uint32_t>(a) & 0xFFFFFu;
+        const auto groupMid = static_cast<std::uint32_t>(a >> 20) & 0xFFFFFu;
+        const auto groupHigh = static_cast<std::uint32_t>(a >> 40);
+        const auto f = static_cast<std::uint32_t>(a >> firstShift) & 0x1F;
+        if constexpr (kCheck) {
+            // Each code unit within [f, high], in lanes of 10 bits: plus
+            // 32 - f a lane reaches 32 unless its code unit is below f; plus
+            // 31 - high it stays below 32 unless its code unit is above high.
+            const std::uint32_t fromF = (32 - f) * 0x401u;
+            auto outside = [fromF, aboveHigh](std::uint32_t g, std::uint32_t evens,
+                                              std::uint32_t odds) {
+                const std::uint32_t even = g & 0x7C1Fu;
+                const std::uint32_t odd = (g >> 5) & 0x7C1Fu;
+                return ((~(even + fromF) | (even + aboveHigh)) & evens) |
+                       ((~(odd + fromF) | (odd + aboveHigh)) & odds);
+            };
+            bad |= ((w & tailMask) ^ tail) | outside(groupLow, evenLow, oddLow) |
+                   outside(groupMid, evenMid, oddMid) | outside(groupHigh, evenHigh, oddHigh) |
+                   static_cast<std::uint64_t>(f - low >= span);
+        }
+        // The digits four at a time, as in Number, in base high + 1 - f.
+        const std::uint32_t base = top - f;
+        const std::uint32_t base2 = base * base;
+        const std::uint32_t base4 = base2 * base2;
+        auto four = [base, base2](std::uint32_t g) {
+            const std::uint32_t p = (g & 0x7C1Fu) + ((g >> 5) & 0x7C1Fu) * base;
+            return (p & 0x3FFu) + (p >> 10) * base2;
+        };
+        const std::uint32_t high4 = four(groupHigh - f * onesHigh);
+        const std::uint32_t mid4 = four(groupMid - f * onesMid);
+        const std::uint32_t low4 = four(groupLow - f * onesLow);
+        number[j] = (high4 * base4 + mid4) * base4 + low4;
+        firsts[j] = (f - low) % kLeastSpan;
+    }
+    // The offsets, in a loop of their own: looked up in a register of 16
+    // where the compiler allows, which the loop above would do one by one.
+    const auto last = static_cast<std::uint32_t>(c.leastDomain - 1);
+    std::size_t j = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+    using Lanes = std::uint32_t __attribute__((vector_size(4 * kLeastSpan)));
+    Lanes offsets;
+    std::memcpy(&offsets, c.leastOffset.data(), sizeof offsets);
+    const Lanes ends = Lanes{} + last;
+    for (; j + kLeastSpan <= m; j += kLeastSpan) {
+        Lanes f;
+        Lanes v;
+        std::memcpy(&f, firsts.data() + j, sizeof f);
+        std::memcpy(&v, number + j, sizeof v);
+        v += __builtin_shuffle(offsets, f);
+        v = v < ends ? v : ends;
+        std::memcpy(number + j, &v, sizeof v);
+    }
+#endif
+    for (; j < m; ++j) number[j] = std::min(c.leastOffset[firsts[j]] + number[j], last);
+    return bad;
+}
+
+// The numbers of the bit sets over all numbers: least-first (kLeast) or plain.
+template <bool kCheck, bool kLeast>
+std::uint64_t SetNumbers(const DenseCode& c, const EntryWord* in, std::size_t m,
+                         std::uint32_t* number) {
+    if constexpr (kLeast) {
+        return NumberLeast<kCheck>(c, in, m, number);
+    } else {
+        return Number<kCheck, false>(c, in, m, number);
+    }
+}
+
 // Parts ahead whose run of a bucket is asked for.
 constexpr std::size_t kAhead = 4;
 
@@ -216,7 +362,7 @@ NARABIO_WIDE_LOOP void FirstMarks(const Key* keys, std::size_t m, std::uint32_t*
 // top bit marks a first occurrence.
 template <typename Key>
 DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const DenseCode& code,
-                WordVector& result) {
+                std::uint64_t spent, WordVector& result) {
     constexpr Key kFirst = static_cast<Key>(Key{1} << (8 * sizeof(Key) - 1));
     const std::size_t buckets = code.buckets();
     const int localBits = code.localBits;
@@ -226,7 +372,7 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
     auto partSize = [n, partLength](std::size_t p) {
         return std::min(partLength, n - p * partLength);
     };
-    run.setTotal(3 * std::uint64_t{n});
+    run.setTotal(spent + 3 * std::uint64_t{n});
 
     std::vector<Scratch> scratch(static_cast<std::size_t>(run.workers()));
     for (Scratch& s : scratch) {
@@ -410,15 +556,17 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
 // near each other in a list made by this program have numbers near each
 // other. An entry of a later stretch is then kept only if no earlier stretch
 // holds its number.
+template <bool kLeast>
 DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const DenseCode& code,
-                   WordVector& result) {
+                   std::uint64_t spent, WordVector& result) {
     const std::size_t piece = Step();
     const std::size_t stretches = static_cast<std::size_t>(run.workers());
     // Whole pieces a stretch, so that no piece straddles two.
     const std::size_t length = (n / stretches + piece) / piece * piece;
-    const std::size_t setWords = static_cast<std::size_t>((code.domain + 63) / 64);
+    const std::uint64_t domain = kLeast ? code.leastDomain : code.domain;
+    const std::size_t setWords = static_cast<std::size_t>((domain + 63) / 64);
     const std::size_t pieces = (n + piece - 1) / piece;
-    run.setTotal(3 * std::uint64_t{n});
+    run.setTotal(spent + 3 * std::uint64_t{n});
 
     using Bits = std::vector<std::uint64_t, UninitAllocator<std::uint64_t>>;
     Bits sets(stretches * setWords);
@@ -435,7 +583,8 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
                                [&](std::size_t from, std::size_t m) {
                                    for (std::size_t i = from; i < from + m; i += kBlock) {
                                        const std::size_t k = std::min(kBlock, from + m - i);
-                                       bad |= Number<true, false>(code, in + i, k, numbers.data());
+                                       bad |= SetNumbers<true, kLeast>(code, in + i, k,
+                                                                       numbers.data());
                                        MarkFirsts(numbers.data(), k, set, marks.data() + i / 64);
                                    }
                                });
@@ -473,7 +622,7 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
                 std::array<std::uint32_t, kBlock> numbers;
                 for (std::size_t i = 0; i < m; i += kBlock) {
                     const std::size_t k = std::min(kBlock, m - i);
-                    Number<false, false>(code, in + first + i, k, numbers.data());
+                    SetNumbers<false, kLeast>(code, in + first + i, k, numbers.data());
                     ClearHeld(numbers.data(), k, before, bits + i / 64);
                 }
             }
@@ -506,18 +655,35 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
 
 }  // namespace
 
-DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result) {
+DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, WordVector& result,
+                     std::uint64_t& spent) {
     if (n < 2) return DenseEnd::NotDense;
     const std::optional<DenseCode> code = SampledCode(in, n);
     if (!code) return DenseEnd::NotDense;
     // A bit set over every number for each worker, when that takes no more
     // than the spreading's numbers would.
-    const std::uint64_t setBytes = (code->domain + 63) / 64 * 8;
-    if (static_cast<std::uint64_t>(run.workers()) * setBytes <= 2 * std::uint64_t{n}) {
-        return WholeSets(run, in, n, *code, result);
+    auto setBytes = [&run](std::uint64_t domain) {
+        return static_cast<std::uint64_t>(run.workers()) * ((domain + 63) / 64 * 8);
+    };
+    if (setBytes(code->domain) <= 2 * std::uint64_t{n}) {
+        // Sets far larger than the cache are looked up in memory: numbered
+        // least-first they are smaller (for ten letters about a fifth), at
+        // the cost of a dearer numbering, which pays only then.
+        if (code->leastFirst && setBytes(code->domain) > parallel::CacheBytes()) {
+            const DenseEnd end = WholeSets<true>(run, in, n, *code, spent, result);
+            if (end != DenseEnd::DoesNotFit) return end;
+            // Some entry's first code unit is not its least.
+            spent += n;
+        }
+        const DenseEnd end = WholeSets<false>(run, in, n, *code, spent, result);
+        if (end == DenseEnd::DoesNotFit) spent += n;
+        return end;
     }
-    return code->localBits <= 15 ? Spread<std::uint16_t>(run, in, n, *code, result)
-                                 : Spread<std::uint32_t>(run, in, n, *code, result);
+    const DenseEnd end = code->localBits <= 15
+                             ? Spread<std::uint16_t>(run, in, n, *code, spent, result)
+                             : Spread<std::uint32_t>(run, in, n, *code, spent, result);
+    if (end == DenseEnd::DoesNotFit) spent += n;
+    return end;
 }
 
 }  // namespace narabio::parallel_passes

@@ -71,11 +71,13 @@ class ParallelSettings {
         : workers_(parallel::Workers()),
           threshold_(parallel::Threshold()),
           taskSize_(parallel::TaskSize()),
+          cacheBytes_(parallel::CacheBytes()),
           interval_(parallel::PollInterval()) {}
     ~ParallelSettings() {
         parallel::SetWorkers(workers_);
         parallel::SetThreshold(threshold_);
         parallel::SetTaskSize(taskSize_);
+        parallel::SetCacheBytes(cacheBytes_);
         parallel::SetPollInterval(interval_);
     }
     ParallelSettings(const ParallelSettings&) = delete;
@@ -84,12 +86,14 @@ class ParallelSettings {
     void workers(int n) { parallel::SetWorkers(n); }
     void threshold(std::size_t entries) { parallel::SetThreshold(entries); }
     void taskSize(std::size_t entries) { parallel::SetTaskSize(entries); }
+    void cacheBytes(std::size_t bytes) { parallel::SetCacheBytes(bytes); }
     void pollInterval(std::chrono::milliseconds interval) { parallel::SetPollInterval(interval); }
 
   private:
     int workers_;
     std::size_t threshold_;
     std::size_t taskSize_;
+    std::size_t cacheBytes_;
     std::chrono::milliseconds interval_;
 };
 

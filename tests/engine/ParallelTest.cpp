@@ -517,6 +517,78 @@ TEST_F(ParallelOperations, SingleIsingOnTwoWorkersGivesTheSameListAsOneThread) {
     }
 }
 
+// Circular and necklace lists numbered least-first, as on a machine whose
+// cache their plain bit sets would outgrow: the same list as on one thread.
+// Entries whose first letter is not their least, where the sample does not
+// look, make the numbering fail and the plain one take over (a later letter
+// lower than the first among the first letters, among the last four, in every
+// other place of those, and in entries of ten letters among the first two;
+// a letter higher than the sample's); an entry that fits neither (digits)
+// leaves it to the buckets.
+TEST_F(ParallelOperations, SingleIsingNumberedLeastFirstGivesTheSameListAsOneThread) {
+    settings.cacheBytes(0);
+    const EntryList rep6 = GeneratedList(u"ABCDEF", 6, true);
+    const EntryList circular = Rewritten(rep6, Op::Circular, u"ABCDEF", 6);
+    const EntryList long10 = Rewritten(GeneratedList(u"ABC", 10, true), Op::Circular, u"ABC", 10);
+    using Changes = std::initializer_list<std::pair<std::size_t, const char16_t*>>;
+    auto with = [](const EntryList& list, Changes changes) {
+        Words w = WordsOf(list);
+        for (const auto& [i, text] : changes) w[i] = EncodeEntry(list.alphabet(), text);
+        return EntryList(list.alphabetPtr(), w);
+    };
+    // The same entries over one more letter, and one entry with that letter.
+    const auto seven = std::make_shared<const Alphabet>(u"ABCDEFG");
+    Words higher = WordsOf(circular);
+    higher[3] = EncodeEntry(*seven, u"AAAAGB-");
+    const std::vector<Input> inputs = {
+        {"Circular", u"ABCDEF", 6, false, circular, {}},
+        {"Necklace", u"ABCDEF", 6, false, Rewritten(rep6, Op::Necklace, u"ABCDEF", 6), {}},
+        {"ShuffledCircular", u"ABCDEF", 6, false, Shuffled(circular, 5), {}},
+        {"TenLetters", u"ABC", 10, false, long10, {}},
+        {"LowerAmongTheFirst",
+         u"ABCDEF",
+         6,
+         false,
+         with(circular, {{3, u"BABBBB-"}, {5, u"CBCCCC-"}, {7, u"FEFFFF-"}}),
+         {}},
+        {"LowerAmongTheLast",
+         u"ABCDEF",
+         6,
+         false,
+         with(circular, {{3, u"BBBBBA-"}, {5, u"DDEEFC-"}, {7, u"CCCCCB-"}}),
+         {}},
+        {"LowerInEveryOtherPlace",
+         u"ABCDEF",
+         6,
+         false,
+         with(circular, {{3, u"BBBBAB-"}, {5, u"DDADDD-"}}),
+         {}},
+        {"LowerAmongTheFirstOfTen",
+         u"ABC",
+         10,
+         false,
+         with(long10, {{3, u"BACCCCCCCC-"}, {5, u"CBCCCCCCCC-"}}),
+         {}},
+        {"HigherThanTheRest", u"ABCDEFG", 6, false, EntryList(seven, higher), {}},
+        {"FitsNeither",
+         u"ABCDEF",
+         6,
+         false,
+         with(circular, {{3, u"BAAAAA-"}, {5, u"000000-"}}),
+         {}},
+    };
+    for (const Input& in : inputs) {
+        for (int workers : {2, 4}) {
+            SCOPED_TRACE(std::string(in.name) + " on " + std::to_string(workers));
+            Result one, many;
+            RunOn(in, Op::Single, 1, one);
+            RunOn(in, Op::Single, workers, many);
+            ExpectAsOnOneThread(many, one);
+            EXPECT_FALSE(many.keptStorage);
+        }
+    }
+}
+
 TEST_F(ParallelOperations, SingleIsingOnTwoWorkersStopsAtOk) {
     settings.pollInterval(0ms);
     for (const Input& in : Inputs()) {
