@@ -8,13 +8,14 @@
 // quarter of the list, each worker marks the first occurrences in a stretch
 // of the list of its own (WholeSets). Where each entry's first code unit is
 // its least (circular and necklace lists), and the sets would far outgrow the
-// cache, the entries are numbered more tightly, least-first. Otherwise a scrambling of the number
-// (a multiplication, one to one) cuts it into a bucket and a small number within the bucket. The
-// small numbers are spread over the buckets, in list order within each bucket; each bucket marks
-// the first occurrence of each number in a bit set small enough for the first cache; a last pass
-// over the list, in the order of the spreading, collects the entries whose number was marked. The
-// numbers take 2 bytes (4 for wide spans), so the passes move a quarter of what the entries
-// themselves would.
+// cache, the entries are numbered more tightly, least-first. Otherwise a
+// scrambling of the number (a multiplication, one to one) cuts it into a
+// bucket and a small number within the bucket. The small numbers are spread
+// over the buckets, in list order within each bucket; each bucket marks the
+// first occurrence of each number in a bit set small enough for the first
+// cache; a last pass over the list, in the order of the spreading, collects
+// the entries whose number was marked. The numbers take 2 bytes (4 for wide
+// spans), so the passes move a quarter of what the entries themselves would.
 
 #include <algorithm>
 #include <array>
@@ -88,8 +89,9 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
     std::array<int, kMaxEntryLength> high;
     low.fill(31);
     high.fill(0);
-    // Per sampled entry, the first code unit less the least of the later
-    // ones up to each position (positive where a later one is lower).
+    // Over the sampled entries, the most by which the first code unit exceeds
+    // the least of the later ones up to each position (positive where a later
+    // one is lower).
     std::array<int, kMaxEntryLength> above;
     above.fill(-32);
     constexpr std::size_t kSamples = 4096;
@@ -125,9 +127,9 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
     c.bits = static_cast<int>(std::bit_width(domain - 1));
     c.leastFirst = c.leastFirst && c.span <= kLeastSpan;
     if (c.leastFirst) {
-        // Entries whose first code unit is `span - b` above the lowest have b
-        // choices for each later code unit: b^(len - 1) numbers, those of lower
-        // first code units before them.
+        // Entries whose first code unit is t above the lowest have span - t
+        // choices for each later code unit: (span - t)^(len - 1) numbers, after
+        // those of the lower first code units.
         std::uint64_t offset = 0;
         for (std::uint32_t t = 0; t < c.span; ++t) {
             c.leastOffset[t] = static_cast<std::uint32_t>(offset);
