@@ -482,6 +482,24 @@ void ExpectAsOnOneThread(const Result& many, const Result& one) {
     EXPECT_TRUE(OnlyForwardThenZero(many.fw.positions(), p.size() > 1 ? p[p.size() - 2] : 0));
 }
 
+// Single-ising on two workers with OK pressed before the given read of the
+// latch: the list as it was, or (when no question came) the work done.
+void ExpectOkLeavesTheList(const Input& in, std::int64_t poll) {
+    Result r;
+    r.fw.recordLog = false;
+    r.fw.pressBeforePoll = {poll};
+    RunOn(in, Op::Single, 2, r);
+    if (r.fw.questions.empty()) {
+        ASSERT_GT(poll, 1);
+        EXPECT_TRUE(r.done);
+    } else {
+        EXPECT_FALSE(r.done);
+        EXPECT_TRUE(r.keptStorage) << "the list is the one it was";
+    }
+    EXPECT_TRUE(r.fw.idle());
+    EXPECT_EQ(r.fw.progressPos, 0);
+}
+
 class ParallelOperations : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -587,6 +605,14 @@ TEST_F(ParallelOperations, SingleIsingNumberedLeastFirstGivesTheSameListAsOneThr
             EXPECT_FALSE(many.keptStorage);
         }
     }
+    // OK at one of the first reads of the latch leaves the list as it was.
+    settings.pollInterval(0ms);
+    for (const Input& in : {inputs[0], inputs[4]}) {
+        for (std::int64_t poll : {1, 2, 4, 9}) {
+            SCOPED_TRACE(std::string(in.name) + " poll " + std::to_string(poll));
+            ExpectOkLeavesTheList(in, poll);
+        }
+    }
 }
 
 TEST_F(ParallelOperations, SingleIsingOnTwoWorkersStopsAtOk) {
@@ -594,19 +620,7 @@ TEST_F(ParallelOperations, SingleIsingOnTwoWorkersStopsAtOk) {
     for (const Input& in : Inputs()) {
         for (std::int64_t poll : {1, 2, 4, 9}) {
             SCOPED_TRACE(std::string(in.name) + " poll " + std::to_string(poll));
-            Result r;
-            r.fw.recordLog = false;
-            r.fw.pressBeforePoll = {poll};
-            RunOn(in, Op::Single, 2, r);
-            if (r.fw.questions.empty()) {
-                ASSERT_GT(poll, 1);
-                EXPECT_TRUE(r.done);
-            } else {
-                EXPECT_FALSE(r.done);
-                EXPECT_TRUE(r.keptStorage) << "the list is the one it was";
-            }
-            EXPECT_TRUE(r.fw.idle());
-            EXPECT_EQ(r.fw.progressPos, 0);
+            ExpectOkLeavesTheList(in, poll);
         }
     }
 }
