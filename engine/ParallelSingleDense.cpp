@@ -1,14 +1,13 @@
 // Single-ising on the workers for lists whose entries all have one length and
 // ranks from a narrow span, as every generated list and its rewrites have.
 //
-// Such entries are numbered densely: the ranks less the lowest one are the
-// digits of a number below span^length (10^8 for eight of ten letters).
+// Such entries are numbered densely (DenseCode.h).
 //
 // When the workers' bit sets over all those numbers take no more than a
 // quarter of the list, each worker marks the first occurrences in a stretch
 // of the list of its own (WholeSets). Where each entry's first code unit is
 // its least (circular and necklace lists), and the sets would far outgrow the
-// cache, the entries are numbered more tightly, least-first. Otherwise a
+// cache, the entries are numbered least-first, more tightly. Otherwise a
 // scrambling of the number (a multiplication, one to one) cuts it into a
 // bucket and a small number within the bucket. The small numbers are spread
 // over the buckets, in list order within each bucket; each bucket marks the
@@ -21,10 +20,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
-#include <optional>
 #include <vector>
 
+#include "engine/DenseCode.h"
 #include "engine/Engine.h"
 #include "engine/EntryKernels.h"
 #include "engine/Parallel.h"
@@ -35,292 +33,10 @@ namespace narabio::parallel_passes {
 
 namespace {
 
-constexpr int kMaxCodeBits = 31;
-constexpr int kMaxBucketBits = 13;
-// The widest span of ranks numbered least-first: the offsets fit one register.
-constexpr std::uint32_t kLeastSpan = 16;
 // Entries of one task of the passes over the list (262,144 by default): their
 // numbers and their bucket counts stay in the worker's cache between the
 // steps of the task.
 std::size_t PartSize() { return 16 * Step(); }
-// Entries numbered at a time.
-constexpr std::size_t kBlock = 256;
-
-// One bit at the bottom of each of the first `lanes` lanes of `width` bits.
-constexpr std::uint64_t LaneOnes(int lanes, int width) {
-    std::uint64_t m = 0;
-    for (int i = 0; i < lanes && i * width < 64; ++i) m |= std::uint64_t{1} << (i * width);
-    return m;
-}
-
-struct DenseCode {
-    int len = 0;  // code units numbered: those before the fixed tail
-    int low = 0;
-    int high = 0;
-    std::uint64_t domain = 0;  // numbers lie below domain
-    int bits = 0;              // and below 2^bits
-    int localBits = 0;         // bits of the number within a bucket
-    int shiftDown = 0;         // 64 - 5 len: the numbered code units moved down to the bottom
-    EntryWord tailMask = 0;
-    EntryWord tail = 0;       // what every entry holds after the numbered code units
-    std::uint64_t units = 0;  // 1 at the bottom of each numbered code unit's group
-    std::uint64_t evenOnes = 0;
-    std::uint64_t oddOnes = 0;
-    std::uint32_t span = 0;
-    // Every sampled entry's first numbered code unit is its least, as in
-    // circular and necklace lists: such entries can be numbered below a far
-    // lower end (leastDomain), offset by the first code unit.
-    bool leastFirst = false;
-    std::uint64_t leastDomain = 0;
-    std::array<std::uint32_t, kLeastSpan> leastOffset{};  // for each first code unit
-
-    int bucketBits() const { return bits - localBits; }
-    std::size_t buckets() const { return std::size_t{1} << bucketBits(); }
-};
-
-// The numbering for a list like its sampled entries; nullopt when their
-// lengths differ or the numbers would not fit. Code units that are the same
-// in every sampled entry at the end (the "-" of circular and necklace
-// entries) are not numbered, only checked.
-std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
-    const int len = EntryLength(in[0]);
-    if (len == 0) return std::nullopt;
-    std::array<int, kMaxEntryLength> low;
-    std::array<int, kMaxEntryLength> high;
-    low.fill(31);
-    high.fill(0);
-    // Over the sampled entries, the most by which the first code unit exceeds
-    // the least of the later ones up to each position (positive where a later
-    // one is lower).
-    std::array<int, kMaxEntryLength> above;
-    above.fill(-32);
-    constexpr std::size_t kSamples = 4096;
-    for (std::size_t s = 0; s < kSamples; ++s) {
-        const EntryWord w = in[s * (n - 1) / (kSamples - 1)];
-        if (EntryLength(w) != len) return std::nullopt;
-        int least = 31;
-        for (int pos = 0; pos < len; ++pos) {
-            const std::size_t p = static_cast<std::size_t>(pos);
-            const int symbol = EntrySymbol(w, pos);
-            low[p] = std::min(low[p], symbol);
-            high[p] = std::max(high[p], symbol);
-            if (pos > 0) least = std::min(least, symbol);
-            above[p] = std::max(above[p], EntrySymbol(w, 0) - least);
-        }
-    }
-    DenseCode c;
-    c.len = len;
-    while (c.len > 1 &&
-           low[static_cast<std::size_t>(c.len - 1)] == high[static_cast<std::size_t>(c.len - 1)]) {
-        --c.len;
-    }
-    c.leastFirst = c.len > 1 && above[static_cast<std::size_t>(c.len - 1)] <= 0;
-    c.low = *std::min_element(low.begin(), low.begin() + c.len);
-    c.high = *std::max_element(high.begin(), high.begin() + c.len);
-    c.span = static_cast<std::uint32_t>(c.high - c.low + 1);
-    std::uint64_t domain = 1;
-    for (int i = 0; i < c.len; ++i) {
-        domain *= c.span;
-        if (domain > (std::uint64_t{1} << kMaxCodeBits)) return std::nullopt;
-    }
-    c.domain = domain;
-    c.bits = static_cast<int>(std::bit_width(domain - 1));
-    c.leastFirst = c.leastFirst && c.span <= kLeastSpan;
-    if (c.leastFirst) {
-        // Entries whose first code unit is t above the lowest have span - t
-        // choices for each later code unit: (span - t)^(len - 1) numbers, after
-        // those of the lower first code units.
-        std::uint64_t offset = 0;
-        for (std::uint32_t t = 0; t < c.span; ++t) {
-            c.leastOffset[t] = static_cast<std::uint32_t>(offset);
-            std::uint64_t count = 1;
-            for (int i = 1; i < c.len; ++i) count *= c.span - t;
-            offset += count;
-        }
-        c.leastDomain = offset;
-    }
-    // Numbers within a bucket of at most 15 bits, which fit 2 bytes with the
-    // mark of a first occurrence, unless that takes more than 8,192 buckets;
-    // at least 1,024 buckets where the numbers allow, for an even spread.
-    c.localBits = c.bits - std::min({c.bits, kMaxBucketBits, std::max(10, c.bits - 15)});
-    c.shiftDown = 64 - kSymbolBits * c.len;
-    c.tailMask = ~kernels::LeadingGroups(c.len);
-    c.tail = in[0] & c.tailMask;
-    c.units = LaneOnes(c.len, kSymbolBits);
-    c.evenOnes = LaneOnes((c.len + 1) / 2, 2 * kSymbolBits);
-    c.oddOnes = LaneOnes(c.len / 2, 2 * kSymbolBits);
-    return c;
-}
-
-// Each of the m words' number, with kScramble scrambled (a multiplication, one
-// to one on numbers below 2^bits) so that the top bits choose the bucket. With
-// kCheck, returns non-zero when some word does not fit the numbering.
-template <bool kCheck, bool kScramble = true>
-NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, std::size_t m,
-                                       std::uint32_t* number) {
-    constexpr std::uint32_t kMul = 0x9E3779B1u;
-    // Copies, so that the stores below cannot be taken to change them.
-    const int shiftDown = c.shiftDown;
-    const std::uint32_t mask = static_cast<std::uint32_t>((std::uint64_t{1} << c.bits) - 1);
-    const auto last = static_cast<std::uint32_t>(c.domain - 1);
-    const std::uint64_t lows = static_cast<std::uint64_t>(c.low) * c.units;
-    const std::uint32_t span = c.span;
-    const std::uint32_t span2 = span * span;
-    const std::uint32_t span4 = span2 * span2;
-    const EntryWord tailMask = c.tailMask;
-    const EntryWord tail = c.tail;
-    const std::uint64_t evenLanes = 0x1F * c.evenOnes;
-    const std::uint64_t oddLanes = 0x1F * c.oddOnes;
-    const std::uint64_t evenTop = c.evenOnes << kSymbolBits;
-    const std::uint64_t oddTop = c.oddOnes << kSymbolBits;
-    const std::uint64_t evenGe = static_cast<std::uint64_t>(32 - c.low) * c.evenOnes;
-    const std::uint64_t evenGt = static_cast<std::uint64_t>(31 - c.high) * c.evenOnes;
-    const std::uint64_t oddGe = static_cast<std::uint64_t>(32 - c.low) * c.oddOnes;
-    const std::uint64_t oddGt = static_cast<std::uint64_t>(31 - c.high) * c.oddOnes;
-    // Four digits of 5 bits: two lanes of two, then one number below span^4.
-    auto four = [span, span2](std::uint32_t g) {
-        const std::uint32_t p = (g & 0x7C1Fu) + ((g >> 5) & 0x7C1Fu) * span;
-        return (p & 0x3FFu) + (p >> 10) * span2;
-    };
-    std::uint64_t bad = 0;
-    for (std::size_t j = 0; j < m; ++j) {
-        const EntryWord w = in[j];
-        // The code units at the bottom, the last one lowest, 5 bits each.
-        const std::uint64_t a = w >> shiftDown;
-        if constexpr (kCheck) {
-            // Each code unit within [low, high], tested in lanes of 10 bits
-            // so that the sums do not run into the next code unit.
-            const std::uint64_t even = a & evenLanes;
-            const std::uint64_t odd = (a >> kSymbolBits) & oddLanes;
-            bad |= ((w & tailMask) ^ tail) | ((~(even + evenGe) | (even + evenGt)) & evenTop) |
-                   ((~(odd + oddGe) | (odd + oddGt)) & oddTop);
-        }
-        // The digits, four at a time, put together.
-        const std::uint64_t d = a - lows;
-        const std::uint32_t high4 = four(static_cast<std::uint32_t>(d >> 40));
-        const std::uint32_t mid4 = four(static_cast<std::uint32_t>(d >> 20) & 0xFFFFFu);
-        const std::uint32_t low4 = four(static_cast<std::uint32_t>(d) & 0xFFFFFu);
-        const std::uint32_t value = (high4 * span4 + mid4) * span4 + low4;
-        // Unscrambled, a word that does not fit still gets a number below the
-        // domain's end.
-        number[j] = kScramble ? (value * kMul) & mask : std::min(value, last);
-    }
-    return bad;
-}
-
-// Each of the m words' number in the least-first numbering, for m <= kBlock:
-// the offset of the first code unit f, then the code units less f as digits
-// in base high + 1 - f (the first of them is 0). With kCheck, returns non-zero
-// when some word does not fit; such a word still gets a number below the
-// domain's end.
-template <bool kCheck>
-NARABIO_WIDE_LOOP std::uint64_t NumberLeast(const DenseCode& c, const EntryWord* in, std::size_t m,
-                                            std::uint32_t* number) {
-    const int shiftDown = c.shiftDown;
-    const int firstShift = kSymbolBits * (c.len - 1);
-    // A 1 at the bottom of each numbered code unit of the four in each group
-    // of 20 bits, from the last code unit up.
-    auto onesOf = [&c](int group) {
-        std::uint32_t ones = 0;
-        for (int u = 0; u < 4; ++u) {
-            if (4 * group + u < c.len) ones |= 1u << (kSymbolBits * u);
-        }
-        return ones;
-    };
-    const std::uint32_t onesLow = onesOf(0);
-    const std::uint32_t onesMid = onesOf(1);
-    const std::uint32_t onesHigh = onesOf(2);
-    // The top bit of the lane of 10 bits of each such code unit: the even
-    // ones (0 and 2 of the group) and the odd ones.
-    auto evenTops = [](std::uint32_t ones) { return (ones & 0x401u) << 5; };
-    auto oddTops = [](std::uint32_t ones) { return ((ones >> 5) & 0x401u) << 5; };
-    const std::uint32_t evenLow = evenTops(onesLow);
-    const std::uint32_t oddLow = oddTops(onesLow);
-    const std::uint32_t evenMid = evenTops(onesMid);
-    const std::uint32_t oddMid = oddTops(onesMid);
-    const std::uint32_t evenHigh = evenTops(onesHigh);
-    const std::uint32_t oddHigh = oddTops(onesHigh);
-    const std::uint32_t aboveHigh = (31 - static_cast<std::uint32_t>(c.high)) * 0x401u;
-    const auto low = static_cast<std::uint32_t>(c.low);
-    const auto top = static_cast<std::uint32_t>(c.high) + 1;
-    const std::uint32_t span = c.span;
-    const EntryWord tailMask = c.tailMask;
-    const EntryWord tail = c.tail;
-    alignas(64) std::array<std::uint32_t, kBlock> firsts;
-    std::uint64_t bad = 0;
-    for (std::size_t j = 0; j < m; ++j) {
-        const EntryWord w = in[j];
-        // The code units at the bottom, the last one lowest, 5 bits each, in
-        // groups of four.
-        const std::uint64_t a = w >> shiftDown;
-        const auto groupLow = static_cast<std::uint32_t>(a) & 0xFFFFFu;
-        const auto groupMid = static_cast<std::uint32_t>(a >> 20) & 0xFFFFFu;
-        const auto groupHigh = static_cast<std::uint32_t>(a >> 40);
-        const auto f = static_cast<std::uint32_t>(a >> firstShift) & 0x1F;
-        if constexpr (kCheck) {
-            // Each code unit within [f, high], in lanes of 10 bits: plus
-            // 32 - f a lane reaches 32 unless its code unit is below f; plus
-            // 31 - high it stays below 32 unless its code unit is above high.
-            const std::uint32_t fromF = (32 - f) * 0x401u;
-            auto outside = [fromF, aboveHigh](std::uint32_t g, std::uint32_t evens,
-                                              std::uint32_t odds) {
-                const std::uint32_t even = g & 0x7C1Fu;
-                const std::uint32_t odd = (g >> 5) & 0x7C1Fu;
-                return ((~(even + fromF) | (even + aboveHigh)) & evens) |
-                       ((~(odd + fromF) | (odd + aboveHigh)) & odds);
-            };
-            bad |= ((w & tailMask) ^ tail) | outside(groupLow, evenLow, oddLow) |
-                   outside(groupMid, evenMid, oddMid) | outside(groupHigh, evenHigh, oddHigh) |
-                   static_cast<std::uint64_t>(f - low >= span);
-        }
-        // The digits four at a time, as in Number, in base high + 1 - f.
-        const std::uint32_t base = top - f;
-        const std::uint32_t base2 = base * base;
-        const std::uint32_t base4 = base2 * base2;
-        auto four = [base, base2](std::uint32_t g) {
-            const std::uint32_t p = (g & 0x7C1Fu) + ((g >> 5) & 0x7C1Fu) * base;
-            return (p & 0x3FFu) + (p >> 10) * base2;
-        };
-        const std::uint32_t high4 = four(groupHigh - f * onesHigh);
-        const std::uint32_t mid4 = four(groupMid - f * onesMid);
-        const std::uint32_t low4 = four(groupLow - f * onesLow);
-        number[j] = (high4 * base4 + mid4) * base4 + low4;
-        firsts[j] = (f - low) % kLeastSpan;
-    }
-    // The offsets, in a loop of their own: looked up in a register of 16
-    // where the compiler allows, which the loop above would do one by one.
-    const auto last = static_cast<std::uint32_t>(c.leastDomain - 1);
-    std::size_t j = 0;
-#if defined(__GNUC__) && !defined(__clang__)
-    using Lanes = std::uint32_t __attribute__((vector_size(4 * kLeastSpan)));
-    Lanes offsets;
-    std::memcpy(&offsets, c.leastOffset.data(), sizeof offsets);
-    const Lanes ends = Lanes{} + last;
-    for (; j + kLeastSpan <= m; j += kLeastSpan) {
-        Lanes f;
-        Lanes v;
-        std::memcpy(&f, firsts.data() + j, sizeof f);
-        std::memcpy(&v, number + j, sizeof v);
-        v += __builtin_shuffle(offsets, f);
-        v = v < ends ? v : ends;
-        std::memcpy(number + j, &v, sizeof v);
-    }
-#endif
-    for (; j < m; ++j) number[j] = std::min(c.leastOffset[firsts[j]] + number[j], last);
-    return bad;
-}
-
-// The numbers of the bit sets over all numbers: least-first (kLeast) or plain.
-template <bool kCheck, bool kLeast>
-std::uint64_t SetNumbers(const DenseCode& c, const EntryWord* in, std::size_t m,
-                         std::uint32_t* number) {
-    if constexpr (kLeast) {
-        return NumberLeast<kCheck>(c, in, m, number);
-    } else {
-        return Number<kCheck, false>(c, in, m, number);
-    }
-}
-
 // Parts ahead whose run of a bucket is asked for.
 constexpr std::size_t kAhead = 4;
 
@@ -667,25 +383,24 @@ DenseEnd SingleDense(parallel::Run& run, const EntryWord* in, std::size_t n, Wor
     auto setBytes = [&run](std::uint64_t domain) {
         return static_cast<std::uint64_t>(run.workers()) * ((domain + 63) / 64 * 8);
     };
+    // A pass that finds the list not to fit its numbering counts as spent.
+    auto tried = [&spent, n](DenseEnd end) {
+        if (end == DenseEnd::DoesNotFit) spent += n;
+        return end;
+    };
     if (setBytes(code->domain) <= 2 * std::uint64_t{n}) {
         // Sets far larger than the cache are looked up in memory: numbered
         // least-first they are smaller (for ten letters about a fifth), at
-        // the cost of a dearer numbering, which pays only then.
+        // the cost of a dearer numbering, which pays only then. It fails
+        // where some entry's first code unit is not its least.
         if (code->leastFirst && setBytes(code->domain) > parallel::CacheBytes()) {
-            const DenseEnd end = WholeSets<true>(run, in, n, *code, spent, result);
+            const DenseEnd end = tried(WholeSets<true>(run, in, n, *code, spent, result));
             if (end != DenseEnd::DoesNotFit) return end;
-            // Some entry's first code unit is not its least.
-            spent += n;
         }
-        const DenseEnd end = WholeSets<false>(run, in, n, *code, spent, result);
-        if (end == DenseEnd::DoesNotFit) spent += n;
-        return end;
+        return tried(WholeSets<false>(run, in, n, *code, spent, result));
     }
-    const DenseEnd end = code->localBits <= 15
-                             ? Spread<std::uint16_t>(run, in, n, *code, spent, result)
-                             : Spread<std::uint32_t>(run, in, n, *code, spent, result);
-    if (end == DenseEnd::DoesNotFit) spent += n;
-    return end;
+    return tried(code->localBits <= 15 ? Spread<std::uint16_t>(run, in, n, *code, spent, result)
+                                       : Spread<std::uint32_t>(run, in, n, *code, spent, result));
 }
 
 }  // namespace narabio::parallel_passes
