@@ -242,29 +242,31 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
     }
 }
 
-// Clears bit u % 64 of marks[u / 64] for each of the k numbers that the set
-// holds. Where most of 64 numbers are marked, all of them are looked up:
-// without a branch the lookups go on side by side.
-[[gnu::noinline]] void ClearHeld(const std::uint32_t* __restrict numbers, std::size_t k,
-                                 const std::uint64_t* __restrict set,
-                                 std::uint64_t* __restrict marks) {
+// A set's words in a cache line, and the numbers of a line (2^kLineShift).
+constexpr std::size_t kLineWords = 8;
+constexpr int kLineShift = 9;
+
+// Keeps bit u % 64 of marks[u / 64] only for those of the k numbers that the
+// set holds. Bit l % 64 of lines[l / 64] tells whether the set's cache line l
+// holds any number. The set is sparse: most numbers are found missing in
+// these bits alone, which stay in the first cache.
+[[gnu::noinline]] void KeepHeld(const std::uint32_t* __restrict numbers, std::size_t k,
+                                const std::uint64_t* __restrict set,
+                                const std::uint64_t* __restrict lines,
+                                std::uint64_t* __restrict marks) {
     for (std::size_t j = 0; j < k; j += 64) {
         const std::size_t e = std::min<std::size_t>(64, k - j);
         std::uint64_t& word = marks[j / 64];
+        if (word == 0) continue;
         std::uint64_t held = 0;
-        if (kernels::CountBits(word) >= 32) {
-            for (std::size_t u = 0; u < e; ++u) {
-                const std::uint32_t x = numbers[j + u];
-                held |= ((set[x >> 6] >> (x & 63)) & 1) << u;
-            }
-        } else {
-            for (std::uint64_t b = word; b != 0; b &= b - 1) {
-                const int u = std::countr_zero(b);
-                const std::uint32_t x = numbers[j + static_cast<std::size_t>(u)];
+        for (std::size_t u = 0; u < e; ++u) {
+            const std::uint32_t x = numbers[j + u];
+            const std::uint32_t line = x >> kLineShift;
+            if ((lines[line >> 6] >> (line & 63)) & 1) {
                 held |= ((set[x >> 6] >> (x & 63)) & 1) << u;
             }
         }
-        word &= ~held;
+        word &= held;
     }
 }
 
@@ -282,7 +284,11 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
     // Whole pieces a stretch, so that no piece straddles two.
     const std::size_t length = (n / stretches + piece) / piece * piece;
     const std::uint64_t domain = kLeast ? code.leastDomain : code.domain;
-    const std::size_t setWords = static_cast<std::size_t>((domain + 63) / 64);
+    // Whole cache lines a set.
+    const std::size_t setWords =
+        static_cast<std::size_t>((domain + 64 * kLineWords - 1) / (64 * kLineWords)) * kLineWords;
+    // Words of a later set's line bits.
+    const std::size_t lineWords = (setWords / kLineWords + 63) / 64;
     const std::size_t pieces = (n + piece - 1) / piece;
     run.setTotal(spent + 3 * std::uint64_t{n});
 
@@ -313,22 +319,44 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
     if (!std::all_of(fits.begin(), fits.end(), [](std::uint8_t f) { return f != 0; })) {
         return DenseEnd::DoesNotFit;
     }
-    // Each set becomes that of its stretch and every one before it.
-    const std::size_t span = std::max<std::size_t>(64, piece / 8);
+    // Each later set keeps only the numbers that no earlier one holds: the
+    // entries kept of its stretch, few but for the first stretches. Its line
+    // bits are made on the way; a task takes whole words of them.
+    const std::size_t span =
+        std::max<std::size_t>(64 * kLineWords, piece / 8) / (64 * kLineWords) * (64 * kLineWords);
+    Bits lines((stretches - 1) * lineWords);
     if (!run.forEach((setWords + span - 1) / span, [&](std::size_t r, parallel::Worker& w) {
             const std::size_t from = r * span;
             const std::size_t to = std::min(setWords, from + span);
-            for (std::size_t s = 1; s + 1 < stretches; ++s) {
-                std::uint64_t* set = sets.data() + s * setWords;
-                const std::uint64_t* before = set - setWords;
-                for (std::size_t i = from; i < to; ++i) set[i] |= before[i];
+            // The numbers of the sets before, over the task's words.
+            std::vector<std::uint64_t> before(to - from);
+            for (std::size_t s = 1; s < stretches; ++s) {
+                std::uint64_t* set = sets.data() + s * setWords + from;
+                const std::uint64_t* prior = s == 1 ? sets.data() + from : before.data();
+                for (std::size_t i = 0; i < to - from; ++i) {
+                    const std::uint64_t mine = set[i];
+                    set[i] = mine & ~prior[i];
+                    before[i] = prior[i] | mine;
+                }
+                std::uint64_t* setLines = lines.data() + (s - 1) * lineWords;
+                for (std::size_t l = from / kLineWords; l < to / kLineWords; l += 64) {
+                    std::uint64_t bits = 0;
+                    for (std::size_t b = 0; b < 64 && l + b < to / kLineWords; ++b) {
+                        const std::uint64_t* words =
+                            sets.data() + s * setWords + (l + b) * kLineWords;
+                        std::uint64_t any = 0;
+                        for (std::size_t u = 0; u < kLineWords; ++u) any |= words[u];
+                        bits |= std::uint64_t{any != 0} << b;
+                    }
+                    setLines[l / 64] = bits;
+                }
             }
             w.checkpoint(0);
         })) {
         return DenseEnd::Stopped;
     }
-    // The marks of a later stretch that an earlier one holds are cleared;
-    // the kept entries are counted piece by piece.
+    // The marks of a later stretch are kept only where its set holds the
+    // number; the kept entries are counted piece by piece.
     std::vector<std::size_t> at(pieces + 1, 0);
     if (!run.forEach(pieces, [&](std::size_t p, parallel::Worker& w) {
             const std::size_t first = p * piece;
@@ -336,12 +364,13 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
             const std::size_t s = first / length;
             std::uint64_t* bits = marks.data() + first / 64;
             if (s > 0) {
-                const std::uint64_t* before = sets.data() + (s - 1) * setWords;
+                const std::uint64_t* set = sets.data() + s * setWords;
+                const std::uint64_t* setLines = lines.data() + (s - 1) * lineWords;
                 std::array<std::uint32_t, kBlock> numbers;
                 for (std::size_t i = 0; i < m; i += kBlock) {
                     const std::size_t k = std::min(kBlock, m - i);
                     SetNumbers<false, kLeast>(code, in + first + i, k, numbers.data());
-                    ClearHeld(numbers.data(), k, before, bits + i / 64);
+                    KeepHeld(numbers.data(), k, set, setLines, bits + i / 64);
                 }
             }
             std::size_t kept = 0;
