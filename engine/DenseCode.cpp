@@ -101,9 +101,13 @@ std::optional<DenseCode> SampledCode(const EntryWord* in, std::size_t n) {
     return c;
 }
 
-template <bool kCheck, bool kScramble>
-NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, std::size_t m,
-                                       std::uint32_t* number) {
+namespace {
+
+// Number for entries of up to eight numbered code units, or, kWide, up to
+// twelve.
+template <bool kCheck, bool kScramble, bool kWide>
+NARABIO_WIDE_LOOP std::uint64_t NumberOf(const DenseCode& c, const EntryWord* in, std::size_t m,
+                                         std::uint32_t* number) {
     constexpr std::uint32_t kMul = 0x9E3779B1u;
     // Copies, so that the stores below cannot be taken to change them.
     const int shiftDown = c.shiftDown;
@@ -139,10 +143,10 @@ NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, 
         }
         // The digits, four at a time, put together.
         const std::uint64_t d = a - lows;
-        const std::uint32_t high4 = four(static_cast<std::uint32_t>(d >> 40));
         const std::uint32_t mid4 = four(static_cast<std::uint32_t>(d >> 20) & 0xFFFFFu);
         const std::uint32_t low4 = four(static_cast<std::uint32_t>(d) & 0xFFFFFu);
-        const std::uint32_t value = (high4 * span4 + mid4) * span4 + low4;
+        std::uint32_t value = mid4 * span4 + low4;
+        if constexpr (kWide) value += four(static_cast<std::uint32_t>(d >> 40)) * span4 * span4;
         // Unscrambled, a word that does not fit still gets a number below the
         // domain's end.
         number[j] = kScramble ? (value * kMul) & mask : std::min(value, last);
@@ -150,9 +154,11 @@ NARABIO_WIDE_LOOP std::uint64_t Number(const DenseCode& c, const EntryWord* in, 
     return bad;
 }
 
-template <bool kCheck>
-NARABIO_WIDE_LOOP std::uint64_t NumberLeast(const DenseCode& c, const EntryWord* in, std::size_t m,
-                                            std::uint32_t* number) {
+// NumberLeast for entries of up to eight numbered code units (two groups of
+// four), or, kWide, up to twelve.
+template <bool kCheck, bool kWide>
+NARABIO_WIDE_LOOP std::uint64_t NumberLeastOf(const DenseCode& c, const EntryWord* in,
+                                              std::size_t m, std::uint32_t* number) {
     const int shiftDown = c.shiftDown;
     const int firstShift = kSymbolBits * (c.len - 1);
     // A 1 at the bottom of each numbered code unit of the four in each group
@@ -192,7 +198,7 @@ NARABIO_WIDE_LOOP std::uint64_t NumberLeast(const DenseCode& c, const EntryWord*
         const std::uint64_t a = w >> shiftDown;
         const auto groupLow = static_cast<std::uint32_t>(a) & 0xFFFFFu;
         const auto groupMid = static_cast<std::uint32_t>(a >> 20) & 0xFFFFFu;
-        const auto groupHigh = static_cast<std::uint32_t>(a >> 40);
+        const auto groupHigh = kWide ? static_cast<std::uint32_t>(a >> 40) : 0u;
         const auto f = static_cast<std::uint32_t>(a >> firstShift) & 0x1F;
         if constexpr (kCheck) {
             // Each code unit within [f, high], in lanes of 10 bits: plus
@@ -207,7 +213,8 @@ NARABIO_WIDE_LOOP std::uint64_t NumberLeast(const DenseCode& c, const EntryWord*
                        ((~(odd + fromF) | (odd + aboveHigh)) & odds);
             };
             bad |= ((w & tailMask) ^ tail) | outside(groupLow, evenLow, oddLow) |
-                   outside(groupMid, evenMid, oddMid) | outside(groupHigh, evenHigh, oddHigh) |
+                   outside(groupMid, evenMid, oddMid) |
+                   (kWide ? outside(groupHigh, evenHigh, oddHigh) : 0u) |
                    static_cast<std::uint64_t>(f - low >= span);
         }
         // The digits four at a time, as in Number, in base high + 1 - f.
@@ -215,10 +222,14 @@ NARABIO_WIDE_LOOP std::uint64_t NumberLeast(const DenseCode& c, const EntryWord*
         const std::uint32_t base2 = base * base;
         const std::uint32_t base4 = base2 * base2;
         auto four = [base, base2](std::uint32_t g) { return FourDigits(g, base, base2); };
-        const std::uint32_t high4 = four(groupHigh - f * onesHigh);
         const std::uint32_t mid4 = four(groupMid - f * onesMid);
         const std::uint32_t low4 = four(groupLow - f * onesLow);
-        number[j] = (high4 * base4 + mid4) * base4 + low4;
+        if constexpr (kWide) {
+            const std::uint32_t high4 = four(groupHigh - f * onesHigh);
+            number[j] = (high4 * base4 + mid4) * base4 + low4;
+        } else {
+            number[j] = mid4 * base4 + low4;
+        }
         firsts[j] = (f - low) % kLeastSpan;
     }
     // The offsets, in a loop of their own: looked up in a register of 16
@@ -242,6 +253,22 @@ NARABIO_WIDE_LOOP std::uint64_t NumberLeast(const DenseCode& c, const EntryWord*
 #endif
     for (; j < m; ++j) number[j] = std::min(c.leastOffset[firsts[j]] + number[j], last);
     return bad;
+}
+
+}  // namespace
+
+template <bool kCheck, bool kScramble>
+std::uint64_t Number(const DenseCode& c, const EntryWord* in, std::size_t m,
+                     std::uint32_t* number) {
+    return c.len > 8 ? NumberOf<kCheck, kScramble, true>(c, in, m, number)
+                     : NumberOf<kCheck, kScramble, false>(c, in, m, number);
+}
+
+template <bool kCheck>
+std::uint64_t NumberLeast(const DenseCode& c, const EntryWord* in, std::size_t m,
+                          std::uint32_t* number) {
+    return c.len > 8 ? NumberLeastOf<kCheck, true>(c, in, m, number)
+                     : NumberLeastOf<kCheck, false>(c, in, m, number);
 }
 
 template std::uint64_t Number<true, true>(const DenseCode&, const EntryWord*, std::size_t,
