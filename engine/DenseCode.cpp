@@ -190,7 +190,13 @@ NARABIO_WIDE_LOOP std::uint64_t NumberLeastOf(const DenseCode& c, const EntryWor
     const EntryWord tailMask = c.tailMask;
     const EntryWord tail = c.tail;
     alignas(64) std::array<std::uint32_t, kBlock> firsts;
-    std::uint64_t bad = 0;
+    // What the checks found, over all the words: the tail's differences, and
+    // for each half of each group of code units the lanes that fell outside
+    // (kept apart, so that each is masked to the group's code units once, at
+    // the end), and whether a first code unit fell outside the span.
+    std::uint64_t tails = 0;
+    std::array<std::uint32_t, 6> outside{};
+    std::uint32_t firstOutside = 0;
     for (std::size_t j = 0; j < m; ++j) {
         const EntryWord w = in[j];
         // The code units at the bottom, the last one lowest, 5 bits each, in
@@ -205,17 +211,19 @@ NARABIO_WIDE_LOOP std::uint64_t NumberLeastOf(const DenseCode& c, const EntryWor
             // 32 - f a lane reaches 32 unless its code unit is below f; plus
             // 31 - high it stays below 32 unless its code unit is above high.
             const std::uint32_t fromF = (32 - f) * 0x401u;
-            auto outside = [fromF, aboveHigh](std::uint32_t g, std::uint32_t evens,
-                                              std::uint32_t odds) {
-                const std::uint32_t even = g & 0x7C1Fu;
-                const std::uint32_t odd = (g >> 5) & 0x7C1Fu;
-                return ((~(even + fromF) | (even + aboveHigh)) & evens) |
-                       ((~(odd + fromF) | (odd + aboveHigh)) & odds);
+            auto out = [fromF, aboveHigh](std::uint32_t lanes) {
+                return ~(lanes + fromF) | (lanes + aboveHigh);
             };
-            bad |= ((w & tailMask) ^ tail) | outside(groupLow, evenLow, oddLow) |
-                   outside(groupMid, evenMid, oddMid) |
-                   (kWide ? outside(groupHigh, evenHigh, oddHigh) : 0u) |
-                   static_cast<std::uint64_t>(f - low >= span);
+            tails |= (w & tailMask) ^ tail;
+            outside[0] |= out(groupLow & 0x7C1Fu);
+            outside[1] |= out((groupLow >> 5) & 0x7C1Fu);
+            outside[2] |= out(groupMid & 0x7C1Fu);
+            outside[3] |= out((groupMid >> 5) & 0x7C1Fu);
+            if constexpr (kWide) {
+                outside[4] |= out(groupHigh & 0x7C1Fu);
+                outside[5] |= out((groupHigh >> 5) & 0x7C1Fu);
+            }
+            firstOutside |= static_cast<std::uint32_t>(f - low >= span);
         }
         // The digits four at a time, as in Number, in base high + 1 - f.
         const std::uint32_t base = top - f;
@@ -252,7 +260,10 @@ NARABIO_WIDE_LOOP std::uint64_t NumberLeastOf(const DenseCode& c, const EntryWor
     }
 #endif
     for (; j < m; ++j) number[j] = std::min(c.leastOffset[firsts[j]] + number[j], last);
-    return bad;
+    const std::uint32_t units = (outside[0] & evenLow) | (outside[1] & oddLow) |
+                                (outside[2] & evenMid) | (outside[3] & oddMid) |
+                                (outside[4] & evenHigh) | (outside[5] & oddHigh);
+    return tails | units | firstOutside;
 }
 
 }  // namespace

@@ -540,9 +540,10 @@ TEST_F(ParallelOperations, SingleIsingOnTwoWorkersGivesTheSameListAsOneThread) {
 // Entries whose first letter is not their least, where the sample does not
 // look, make the numbering fail and the plain one take over (a later letter
 // lower than the first among the first letters, among the last four, in every
-// other place of those, and in entries of ten letters among the first two;
-// a letter higher than the sample's); an entry that fits neither (digits)
-// leaves it to the buckets.
+// other place of those, and in entries of ten letters among the first two and
+// in the middle; a letter higher than the sample's, a first one lower than
+// the sample's, an entry without the closing "-"); an entry that fits neither
+// (digits) leaves it to the buckets.
 TEST_F(ParallelOperations, SingleIsingNumberedLeastFirstGivesTheSameListAsOneThread) {
     settings.cacheBytes(0);
     const EntryList rep6 = GeneratedList(u"ABCDEF", 6, true);
@@ -587,7 +588,15 @@ TEST_F(ParallelOperations, SingleIsingNumberedLeastFirstGivesTheSameListAsOneThr
          false,
          with(long10, {{3, u"BACCCCCCCC-"}, {5, u"CBCCCCCCCC-"}}),
          {}},
+        {"LowerInTheMiddleOfTen",
+         u"ABC",
+         10,
+         false,
+         with(long10, {{3, u"CCCCBCCCCC-"}, {5, u"CCBCCCCCCC-"}}),
+         {}},
         {"HigherThanTheRest", u"ABCDEFG", 6, false, EntryList(seven, higher), {}},
+        {"FirstBelowTheRest", u"ABCDEF", 6, false, with(circular, {{3, u"0AAAAA-"}}), {}},
+        {"WithoutTheDash", u"ABCDEF", 6, false, with(circular, {{3, u"AAAAAB"}}), {}},
         {"FitsNeither",
          u"ABCDEF",
          6,
