@@ -242,6 +242,31 @@ DenseEnd Spread(parallel::Run& run, const EntryWord* in, std::size_t n, const De
     }
 }
 
+// The numbers fall into at most 64 ranges of 2^shift numbers each.
+struct Ranges {
+    explicit Ranges(std::uint64_t domain) {
+        while ((domain - 1) >> shift >= 64) ++shift;
+    }
+    // The ranges of the numbers from x to y.
+    std::uint64_t span(std::uint64_t x, std::uint64_t y) const {
+        return (~std::uint64_t{0} >> (63 - (y >> shift))) & (~std::uint64_t{0} << (x >> shift));
+    }
+    int shift = 0;
+};
+
+// The ranges that the k numbers fall into, one bit each.
+NARABIO_WIDE_LOOP std::uint64_t RangesOf(const std::uint32_t* numbers, std::size_t k, int shift) {
+    // In two halves, so that the loop keeps to 32-bit lanes.
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    for (std::size_t u = 0; u < k; ++u) {
+        const std::uint32_t r = numbers[u] >> shift;
+        low |= r < 32 ? std::uint32_t{1} << (r & 31) : 0;
+        high |= r >= 32 ? std::uint32_t{1} << (r & 31) : 0;
+    }
+    return (std::uint64_t{high} << 32) | low;
+}
+
 // A set's words in a cache line, and the numbers of a line (2^kLineShift).
 constexpr std::size_t kLineWords = 8;
 constexpr int kLineShift = 9;
@@ -295,6 +320,9 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
     using Bits = std::vector<std::uint64_t, UninitAllocator<std::uint64_t>>;
     Bits sets(stretches * setWords);
     Bits marks((n + 63) / 64);
+    // The ranges of the numbers of each piece of a later stretch.
+    const Ranges ranges(domain);
+    std::vector<std::uint64_t> pieceRanges(pieces);
     std::vector<std::uint8_t> fits(stretches, 1);
     // The first occurrences within each stretch, and each stretch's numbers.
     if (!run.forEach(stretches, [&](std::size_t s, parallel::Worker& w) {
@@ -305,12 +333,16 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
             std::uint64_t bad = 0;
             parallel::InPieces(w, first, std::min(n, first + length) - first,
                                [&](std::size_t from, std::size_t m) {
+                                   std::uint64_t marked = 0;
                                    for (std::size_t i = from; i < from + m; i += kBlock) {
                                        const std::size_t k = std::min(kBlock, from + m - i);
                                        bad |= SetNumbers<true, kLeast>(code, in + i, k,
                                                                        numbers.data());
                                        MarkFirsts(numbers.data(), k, set, marks.data() + i / 64);
+                                       if (s > 0)
+                                           marked |= RangesOf(numbers.data(), k, ranges.shift);
                                    }
+                                   pieceRanges[from / piece] = marked;
                                });
             fits[s] = bad == 0;
         })) {
@@ -355,15 +387,31 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
         })) {
         return DenseEnd::Stopped;
     }
+    // The ranges that hold numbers of each later set, from its line bits: the
+    // later sets are sparse, mostly within a few ranges.
+    std::vector<std::uint64_t> held(stretches, 0);
+    for (std::size_t s = 1; s < stretches; ++s) {
+        const std::uint64_t* setLines = lines.data() + (s - 1) * lineWords;
+        for (std::size_t i = 0; i < lineWords; ++i) {
+            if (setLines[i] == 0) continue;
+            const std::uint64_t from = std::uint64_t{i} << (6 + kLineShift);
+            const std::uint64_t to =
+                std::min(domain, from + (std::uint64_t{1} << (6 + kLineShift)));
+            held[s] |= ranges.span(from, to - 1);
+        }
+    }
     // The marks of a later stretch are kept only where its set holds the
-    // number; the kept entries are counted piece by piece.
+    // number; the kept entries are counted piece by piece. A piece whose
+    // numbers all lie outside the set's ranges keeps none.
     std::vector<std::size_t> at(pieces + 1, 0);
     if (!run.forEach(pieces, [&](std::size_t p, parallel::Worker& w) {
             const std::size_t first = p * piece;
             const std::size_t m = std::min(piece, n - first);
             const std::size_t s = first / length;
             std::uint64_t* bits = marks.data() + first / 64;
-            if (s > 0) {
+            if (s > 0 && (pieceRanges[p] & held[s]) == 0) {
+                std::fill(bits, bits + (m + 63) / 64, 0);
+            } else if (s > 0) {
                 const std::uint64_t* set = sets.data() + s * setWords;
                 const std::uint64_t* setLines = lines.data() + (s - 1) * lineWords;
                 std::array<std::uint32_t, kBlock> numbers;
