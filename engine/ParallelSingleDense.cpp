@@ -320,9 +320,11 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
     using Bits = std::vector<std::uint64_t, UninitAllocator<std::uint64_t>>;
     Bits sets(stretches * setWords);
     Bits marks((n + 63) / 64);
-    // The ranges of the numbers of each piece of a later stretch.
+    // The ranges of the numbers of each block of a later stretch; a piece's
+    // blocks begin at the piece.
     const Ranges ranges(domain);
-    std::vector<std::uint64_t> pieceRanges(pieces);
+    const std::size_t pieceBlocks = (piece + kBlock - 1) / kBlock;
+    Bits blockRanges(pieces * pieceBlocks);
     std::vector<std::uint8_t> fits(stretches, 1);
     // The first occurrences within each stretch, and each stretch's numbers.
     if (!run.forEach(stretches, [&](std::size_t s, parallel::Worker& w) {
@@ -331,19 +333,18 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
             const std::size_t first = std::min(n, s * length);
             std::array<std::uint32_t, kBlock> numbers;
             std::uint64_t bad = 0;
-            parallel::InPieces(w, first, std::min(n, first + length) - first,
-                               [&](std::size_t from, std::size_t m) {
-                                   std::uint64_t marked = 0;
-                                   for (std::size_t i = from; i < from + m; i += kBlock) {
-                                       const std::size_t k = std::min(kBlock, from + m - i);
-                                       bad |= SetNumbers<true, kLeast>(code, in + i, k,
-                                                                       numbers.data());
-                                       MarkFirsts(numbers.data(), k, set, marks.data() + i / 64);
-                                       if (s > 0)
-                                           marked |= RangesOf(numbers.data(), k, ranges.shift);
-                                   }
-                                   pieceRanges[from / piece] = marked;
-                               });
+            parallel::InPieces(
+                w, first, std::min(n, first + length) - first,
+                [&](std::size_t from, std::size_t m) {
+                    std::uint64_t* blocks = blockRanges.data() + from / piece * pieceBlocks;
+                    for (std::size_t i = from; i < from + m; i += kBlock) {
+                        const std::size_t k = std::min(kBlock, from + m - i);
+                        bad |= SetNumbers<true, kLeast>(code, in + i, k, numbers.data());
+                        MarkFirsts(numbers.data(), k, set, marks.data() + i / 64);
+                        if (s > 0)
+                            blocks[(i - from) / kBlock] = RangesOf(numbers.data(), k, ranges.shift);
+                    }
+                });
             fits[s] = bad == 0;
         })) {
         return DenseEnd::Stopped;
@@ -401,7 +402,7 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
         }
     }
     // The marks of a later stretch are kept only where its set holds the
-    // number; the kept entries are counted piece by piece. A piece whose
+    // number; the kept entries are counted piece by piece. A block whose
     // numbers all lie outside the set's ranges keeps none.
     std::vector<std::size_t> at(pieces + 1, 0);
     if (!run.forEach(pieces, [&](std::size_t p, parallel::Worker& w) {
@@ -409,14 +410,17 @@ DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const
             const std::size_t m = std::min(piece, n - first);
             const std::size_t s = first / length;
             std::uint64_t* bits = marks.data() + first / 64;
-            if (s > 0 && (pieceRanges[p] & held[s]) == 0) {
-                std::fill(bits, bits + (m + 63) / 64, 0);
-            } else if (s > 0) {
+            if (s > 0) {
                 const std::uint64_t* set = sets.data() + s * setWords;
                 const std::uint64_t* setLines = lines.data() + (s - 1) * lineWords;
                 std::array<std::uint32_t, kBlock> numbers;
+                const std::uint64_t* blocks = blockRanges.data() + p * pieceBlocks;
                 for (std::size_t i = 0; i < m; i += kBlock) {
                     const std::size_t k = std::min(kBlock, m - i);
+                    if ((blocks[i / kBlock] & held[s]) == 0) {
+                        std::fill(bits + i / 64, bits + (i + k + 63) / 64, 0);
+                        continue;
+                    }
                     SetNumbers<false, kLeast>(code, in + first + i, k, numbers.data());
                     KeepHeld(numbers.data(), k, set, setLines, bits + i / 64);
                 }

@@ -604,16 +604,23 @@ TEST_F(ParallelOperations, SingleIsingNumberedLeastFirstGivesTheSameListAsOneThr
          with(circular, {{3, u"BAAAAA-"}, {5, u"000000-"}}),
          {}},
     };
+    // Tasks of 1,024 entries: pieces of several blocks of numbers, some of
+    // which hold no number that their stretch keeps.
     for (const Input& in : inputs) {
         for (int workers : {2, 4}) {
-            SCOPED_TRACE(std::string(in.name) + " on " + std::to_string(workers));
-            Result one, many;
-            RunOn(in, Op::Single, 1, one);
-            RunOn(in, Op::Single, workers, many);
-            ExpectAsOnOneThread(many, one);
-            EXPECT_FALSE(many.keptStorage);
+            for (std::size_t task : {64, 1024}) {
+                SCOPED_TRACE(std::string(in.name) + " on " + std::to_string(workers) +
+                             ", tasks of " + std::to_string(task));
+                settings.taskSize(task);
+                Result one, many;
+                RunOn(in, Op::Single, 1, one);
+                RunOn(in, Op::Single, workers, many);
+                ExpectAsOnOneThread(many, one);
+                EXPECT_FALSE(many.keptStorage);
+            }
         }
     }
+    settings.taskSize(64);
     // OK at one of the first reads of the latch leaves the list as it was.
     settings.pollInterval(0ms);
     for (const Input& in : {inputs[0], inputs[4]}) {
