@@ -300,7 +300,9 @@ constexpr int kLineShift = 9;
 // which mostly stays in the cache: the numbers are not scrambled, and entries
 // near each other in a list made by this program have numbers near each
 // other. An entry of a later stretch is then kept only if no earlier stretch
-// holds its number.
+// holds its number. Later stretches mostly keep few entries, with numbers in
+// few ranges: the blocks of entries whose numbers lie in none of those ranges
+// are not looked at again.
 template <bool kLeast>
 DenseEnd WholeSets(parallel::Run& run, const EntryWord* in, std::size_t n, const DenseCode& code,
                    std::uint64_t spent, WordVector& result) {
