@@ -64,17 +64,6 @@ QPointer<ClipboardForms>& HeldForms() {
 }
 
 #if defined(NARABIO_WITH_XCB)
-// Whether bytes more can be taken now: the memory figure allows it and the
-// address space has room for them in one block.
-bool CanTakeNow(std::uint64_t bytes) {
-    if (bytes > AvailableMemory()) return false;
-    if (bytes > std::numeric_limits<std::size_t>::max()) return false;
-    void* volatile block = std::malloc(static_cast<std::size_t>(bytes));
-    const bool taken = block != nullptr;
-    std::free(block);
-    return taken;
-}
-
 // Other X programs may ask for the clipboard text in the old 8-bit forms
 // STRING and TEXT. Qt makes those when asked, from the UTF-8 form through a
 // UTF-16 copy to Latin-1: three bytes for every byte of the UTF-8 form, taken

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -109,6 +110,15 @@ std::uint64_t AvailableMemory() {
     // The system's free memory and every limit set on the process.
     return ProcessAvailableMemory();
 #endif
+}
+
+bool CanTakeNow(std::uint64_t bytes) {
+    if (bytes > AvailableMemory()) return false;
+    if (bytes > std::numeric_limits<std::size_t>::max()) return false;
+    void* volatile block = std::malloc(static_cast<std::size_t>(bytes));
+    const bool taken = block != nullptr;
+    std::free(block);
+    return taken;
 }
 
 bool SetClipboardText(const QString& text) {
