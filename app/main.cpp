@@ -7,12 +7,16 @@
 #include <QTranslator>
 
 #include "ui/Fonts.h"
+#include "ui/MemoryLimits.h"
 #include "ui/Pictures.h"
 #include "ui/Platform.h"
 #include "ui/Texts.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
+    // Before any thread starts: the workers of a large step then take no heap
+    // of their own, whose address space would count against a limit on it.
+    narabio::platform::BoundThreadHeaps();
     narabio::platform::UseWholeDevicePixelRatios();
     QApplication app(argc, argv);
     // The title of the task-bar entry. No display name is set, so the window

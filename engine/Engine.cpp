@@ -103,6 +103,7 @@ void Engine::BeginWork(std::u16string_view word) {
 }
 
 void Engine::EndWork() {
+    parallel::LimitWorkers(0);
     quiet_ = 0;
     window_.setF1HintVisible(false);
     window_.setStepLabel(u"");
@@ -148,6 +149,24 @@ bool Engine::RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded) 
     if (text.empty()) return false;
     window_.showWarning(text);
     return true;
+}
+
+bool Engine::UseWorkers(std::uint64_t entries, std::uint64_t bytesNeeded) {
+    parallel::LimitWorkers(0);
+    if (!parallel::UseFor(entries)) return false;
+    const std::uint64_t perThread = window_.threadMemory();
+    if (perThread == 0) return true;
+    leftovers_.wait(PassPoll());
+    const std::uint64_t avail = window_.availableMemory();
+    const std::uint64_t need = MemoryWithRoom(bytesNeeded);
+    if (need > avail) return false;
+    // Threads that are running already cost nothing more.
+    const std::uint64_t beside =
+        static_cast<std::uint64_t>(parallel::RunningWorkers()) + (avail - need) / perThread;
+    const int workers = static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(parallel::Workers()), beside + 1));
+    parallel::LimitWorkers(workers);
+    return workers > 1;
 }
 
 bool Engine::AbandonForMemory() {

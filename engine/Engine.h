@@ -98,6 +98,12 @@ class Engine {
     std::u16string MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Shows that warning and returns true when the memory does not suffice.
     bool RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded);
+    // Whether work over this many entries, whose buffers take bytesNeeded,
+    // goes to the workers: as many of them as the memory left beside those
+    // buffers has room for, each worker not yet running taking
+    // window_.threadMemory(). False: the one-thread path, which then makes
+    // its own check of the memory. The cap lasts until the step ends.
+    bool UseWorkers(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Ends an operation that ran out of memory: idle again, a message, false.
     bool AbandonForMemory();
     // Starts a sort (sortMode) or single-ising of n entries that needs the given
@@ -124,6 +130,8 @@ class Engine {
     bool RunInPlaceParallel(EntryList& list, RewriteChunk rewrite);
     bool RunFilterParallel(EntryList& list, TestChunk test);
     bool SortOrSingleParallel(EntryList& list, bool sortMode);
+    // What SortOrSingleParallel asks of the memory for n entries.
+    static std::uint64_t SortOrSingleParallelNeed(std::uint64_t n, bool sortMode);
 
     // The poll of those passes. It stands for the kPassBlock entries of work
     // since the previous one, so it uses up that many of the quiet polls:

@@ -50,7 +50,7 @@ inline PassEnd CompareWords(std::span<const EntryWord> a, std::span<const EntryW
 template <typename Work>
 bool Engine::RunInPlace(EntryList& list, Work&& work) {
     const std::size_t n = list.size();
-    if (parallel::UseFor(n)) {
+    if (UseWorkers(n, n * kEntryBytes)) {
         return RunInPlaceParallel(list, [&](const EntryWord* in, EntryWord* out, std::size_t m) {
             return kernels::RewriteAll(in, out, m, work);
         });
@@ -93,7 +93,7 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
 template <typename Test>
 bool Engine::RunFilter(EntryList& list, Test&& test) {
     const std::size_t n = list.size();
-    if (parallel::UseFor(n)) {
+    if (UseWorkers(n, n * kEntryBytes + (n + 63) / 64 * sizeof(std::uint64_t))) {
         return RunFilterParallel(list,
                                  [&](const EntryWord* in, std::size_t m, std::uint64_t* passed) {
                                      return kernels::MarkPassing(in, m, passed, test);

@@ -281,6 +281,8 @@ bool Engine::MakePermutations(bool withRepetition) {
     if (const std::u16string text = MemoryShortage(count, need); !text.empty()) {
         return refuse(text);
     }
+    // Decided before the list grows, while the memory figure does not count it yet.
+    const bool useWorkers = UseWorkers(count, need);
 
     // The alphabet of the session: the letters, digits and "-". Entries already
     // in the list (normally none) are carried over into it.
@@ -308,7 +310,7 @@ bool Engine::MakePermutations(bool withRepetition) {
         // The count buttons give 1 to 10; nothing is made for anything else.
         if (k >= 1 && k <= 10) {
             const PermutationTree tree(ranks.data(), n, k, withRepetition);
-            if (parallel::UseFor(count)) {
+            if (useWorkers) {
                 // Entries are made all over the list at once: an interrupted
                 // run leaves the list as it was.
                 interrupted = !GenerateParallel(tree, words.data() + start);

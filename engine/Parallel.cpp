@@ -13,6 +13,8 @@ namespace narabio::parallel {
 namespace {
 
 std::atomic<int> gWorkers{0};
+std::atomic<int> gLimit{0};
+std::atomic<int> gRunning{0};
 std::atomic<std::size_t> gThreshold{std::size_t{1} << 20};
 std::atomic<std::int64_t> gIntervalMs{25};
 std::atomic<std::size_t> gTaskSize{16384};
@@ -22,11 +24,16 @@ std::atomic<std::size_t> gCacheBytes{std::size_t{64} << 20};
 
 int Workers() {
     const int set = gWorkers.load();
-    if (set > 0) return set;
-    return std::max(1, omp_get_num_procs());
+    const int workers = set > 0 ? set : std::max(1, omp_get_num_procs());
+    const int limit = gLimit.load();
+    return limit > 0 ? std::min(workers, limit) : workers;
 }
 
 void SetWorkers(int workers) { gWorkers = std::max(0, workers); }
+
+void LimitWorkers(int workers) { gLimit = std::max(0, workers); }
+
+int RunningWorkers() { return gRunning.load(); }
 
 std::size_t Threshold() { return gThreshold.load(); }
 
@@ -210,6 +217,7 @@ bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> tas
             try {
                 // Workers beside the calling thread.
                 const int team = omp_get_num_threads() - 1;
+                gRunning = team;
                 if (team == 0) {
                     takeTasks(tasks, task);
                 } else {

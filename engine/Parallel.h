@@ -58,6 +58,13 @@ namespace parallel {
 int Workers();
 // 0 goes back to the default.
 void SetWorkers(int workers);
+// Caps Workers() for the step about to start, at what the memory has room
+// for; 0 lifts the cap. The engine sets it before a step goes to the workers
+// and lifts it when the step ends.
+void LimitWorkers(int workers);
+// Workers beside the calling thread that are running already: the OpenMP
+// runtime keeps the threads of the last phase for the next one.
+int RunningWorkers();
 
 // Lists of at least this many entries (and generations that make at least this
 // many) are worked on by several threads. Default: 1,048,576.

@@ -298,15 +298,17 @@ using parallel_passes::kSetBytes;
 using parallel_passes::SingleParallel;
 using parallel_passes::SortParallel;
 
-bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
-    const std::size_t n = list.size();
+std::uint64_t Engine::SortOrSingleParallelNeed(std::uint64_t n, bool sortMode) {
     const std::uint64_t workers = static_cast<std::uint64_t>(parallel::Workers());
     // Sorting: the result and room to sort the buckets in, at most as much
     // again. Single-ising: the entries spread over the buckets, one mark per
     // entry, the result, and each worker's set.
-    const std::uint64_t need =
-        sortMode ? 2 * n * kEntryBytes : 2 * n * kEntryBytes + n / 8 + workers * kSetBytes;
-    if (!BeginSortOrSingle(n, need, sortMode)) return false;
+    return sortMode ? 2 * n * kEntryBytes : 2 * n * kEntryBytes + n / 8 + workers * kSetBytes;
+}
+
+bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
+    const std::size_t n = list.size();
+    if (!BeginSortOrSingle(n, SortOrSingleParallelNeed(n, sortMode), sortMode)) return false;
     bool interrupted = false;
     try {
         const EntryWord* in = list.words().data();

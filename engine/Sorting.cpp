@@ -324,7 +324,9 @@ std::optional<std::size_t> KeepFirstOccurrencesIn(std::span<EntryWord> words, co
 
 bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     const std::size_t n = list.size();
-    if (parallel::UseFor(n)) return SortOrSingleParallel(list, sortMode);
+    if (UseWorkers(n, SortOrSingleParallelNeed(n, sortMode))) {
+        return SortOrSingleParallel(list, sortMode);
+    }
     // Sorting needs the working copy and a second buffer; single-ising the
     // working copy, the keys spread over buckets with their positions, and one
     // flag per entry.

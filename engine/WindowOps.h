@@ -52,6 +52,9 @@ class WindowOps {
 
     // Bytes of memory the program may still take now; UINT64_MAX when unknown.
     virtual std::uint64_t availableMemory() = 0;
+    // Bytes of that figure that each worker thread not yet running takes once
+    // it starts (its stack, its heap); 0 when threads cost nothing worth counting.
+    virtual std::uint64_t threadMemory() { return 0; }
 };
 
 }  // namespace narabio

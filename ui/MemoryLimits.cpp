@@ -1,6 +1,8 @@
 #include "ui/MemoryLimits.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <new>
 #include <optional>
@@ -15,7 +17,12 @@
 // windows.h first: psapi.h relies on its types.
 #include <psapi.h>
 #else
+#include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace narabio::platform {
@@ -402,7 +409,82 @@ std::uint64_t WindowsAvailable() {
 }
 #endif
 
+// What a thread touches of its stack and of the system's own bookkeeping,
+// where only touched pages count.
+constexpr std::uint64_t kThreadTouchedBytes = std::uint64_t{256} << 10;
+// The address space glibc reserves for each heap beyond the main one.
+constexpr std::uint64_t kThreadHeapBytes = std::uint64_t{64} << 20;
+
+std::atomic<bool> gHeapsBounded{false};
+
+// "number[B|K|M|G]", blanks around either part allowed; kilobytes without a unit.
+std::optional<std::uint64_t> ParseStackSize(const char* text) {
+    if (!text) return std::nullopt;
+    std::string_view s = Trim(text);
+    std::size_t digits = 0;
+    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
+    const std::optional<std::uint64_t> number = ParseNumber(s.substr(0, digits));
+    if (!number) return std::nullopt;
+    const std::string_view unit = Trim(s.substr(digits));
+    int shift = 10;
+    if (!unit.empty()) {
+        constexpr std::string_view kUnits = "bkmgBKMG";  // 2^0, 2^10, 2^20, 2^30
+        const std::size_t at = kUnits.find(unit[0]);
+        if (unit.size() > 1 || at == std::string_view::npos) return std::nullopt;
+        shift = static_cast<int>(at % 4) * 10;
+    }
+    if (*number > (UINT64_MAX >> shift)) return std::nullopt;
+    return *number << shift;
+}
+
+std::uint64_t DefaultThreadStack() {
+#if defined(__GLIBC__)
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        std::size_t size = 0;
+        const bool known = pthread_attr_getstacksize(&attr, &size) == 0;
+        pthread_attr_destroy(&attr);
+        if (known && size > 0) return size;
+    }
+#endif
+    return std::uint64_t{8} << 20;
+}
+
 }  // namespace
+
+std::uint64_t WorkerThreadBytesUnder(const ResourceLimits& limits, std::uint64_t stackBytes,
+                                     bool heapsBounded) noexcept {
+    if (limits.addressSpace == kUnlimited && limits.data == kUnlimited) return kThreadTouchedBytes;
+    constexpr std::uint64_t kGuardPage = 4096;
+    return stackBytes + kGuardPage + (heapsBounded ? 0 : kThreadHeapBytes);
+}
+
+std::uint64_t WorkerStackBytes(const char* ompStackSize, const char* gompStackSize,
+                               std::uint64_t threadDefault) noexcept {
+    if (const auto size = ParseStackSize(ompStackSize)) return *size;
+    if (const auto size = ParseStackSize(gompStackSize)) return *size;
+    return threadDefault;
+}
+
+std::uint64_t WorkerThreadBytes() noexcept {
+#if defined(__linux__)
+    return WorkerThreadBytesUnder(
+        CurrentResourceLimits(),
+        WorkerStackBytes(std::getenv("OMP_STACKSIZE"), std::getenv("GOMP_STACKSIZE"),
+                         DefaultThreadStack()),
+        gHeapsBounded.load());
+#else
+    // Windows commits a thread's stack as it is touched; the job and system
+    // figures see only that.
+    return kThreadTouchedBytes;
+#endif
+}
+
+void BoundThreadHeaps() noexcept {
+#if defined(__GLIBC__)
+    if (mallopt(M_ARENA_MAX, 1) == 1) gHeapsBounded = true;
+#endif
+}
 
 ResourceLimits CurrentResourceLimits() {
     ResourceLimits limits;

@@ -45,4 +45,28 @@ std::uint64_t AvailableMemoryUnder(const std::string& root, const ResourceLimits
 // and the limits of the job object the process runs in; kUnlimited elsewhere.
 std::uint64_t ProcessAvailableMemory() noexcept;
 
+// What each worker thread that is not yet running takes from the memory
+// figure once it starts. Under an address-space or data limit its whole stack
+// counts (stackBytes, with a guard page), and, unless the heaps are bounded, the
+// 64 MB of address space that glibc reserves for a thread's own heap; the
+// system's memory and the control groups count only the pages a thread
+// touches, a small fixed figure.
+std::uint64_t WorkerThreadBytesUnder(const ResourceLimits& limits, std::uint64_t stackBytes,
+                                     bool heapsBounded) noexcept;
+
+// The stack size OpenMP gives its worker threads: OMP_STACKSIZE, else
+// GOMP_STACKSIZE ("number[B|K|M|G]", kilobytes without a unit), else the
+// threads' default (threadDefault). A setting that does not read as a size
+// is passed over, as the OpenMP runtime does.
+std::uint64_t WorkerStackBytes(const char* ompStackSize, const char* gompStackSize,
+                               std::uint64_t threadDefault) noexcept;
+
+// The same for this process.
+std::uint64_t WorkerThreadBytes() noexcept;
+
+// Keeps the threads of the process on the main heap, so that a thread does
+// not reserve a heap of its own (64 MB of address space each with glibc).
+// Call at start, before any thread is started; does nothing elsewhere.
+void BoundThreadHeaps() noexcept;
+
 }  // namespace narabio::platform

@@ -112,6 +112,8 @@ std::uint64_t AvailableMemory() {
 #endif
 }
 
+std::uint64_t WorkerThreadMemory() { return WorkerThreadBytes(); }
+
 bool CanTakeNow(std::uint64_t bytes) {
     if (bytes > AvailableMemory()) return false;
     if (bytes > std::numeric_limits<std::size_t>::max()) return false;

@@ -27,6 +27,9 @@ void PlayBeep(Beep kind);
 
 // Bytes of memory the program may still take now; UINT64_MAX when unknown.
 std::uint64_t AvailableMemory();
+// Bytes of that figure that each worker thread not yet running takes once it
+// starts: its stack where an address-space limit counts it, and so on.
+std::uint64_t WorkerThreadMemory();
 // Whether bytes more can be taken now: the memory figure allows them and the
 // address space has room for them in one block. Nothing is kept.
 bool CanTakeNow(std::uint64_t bytes);

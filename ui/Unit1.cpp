@@ -274,6 +274,8 @@ void TMform::clearResults() { memo1->clear(); }
 
 std::uint64_t TMform::availableMemory() { return platform::AvailableMemory(); }
 
+std::uint64_t TMform::threadMemory() { return platform::WorkerThreadMemory(); }
+
 QWidget* TMform::WidgetOf(Control c) const { return controls_[static_cast<std::size_t>(c)]; }
 
 SpeedButton* TMform::ButtonOf(Control c) const { return qobject_cast<SpeedButton*>(WidgetOf(c)); }

@@ -95,6 +95,7 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
     void setPM2Enabled(bool enabled) override;
     void clearResults() override;
     std::uint64_t availableMemory() override;
+    std::uint64_t threadMemory() override;
 
     // ControlWindow.
     void setControlEnabled(Control c, bool enabled) override;

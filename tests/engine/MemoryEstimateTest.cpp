@@ -5,7 +5,9 @@
 // to the peak, so that work which fits is not refused.
 
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,69 @@ TEST(MemoryEstimate, GenerationTakesNoMoreThanItAskedFor) {
             EXPECT_LE(tight.peak, kFixedBuffers) << name << ": refused after spending memory";
             const Outcome roomy = run(MemoryWithRoom(unlimited.peak + unlimited.peak / 8));
             EXPECT_TRUE(roomy.done) << name << ": asked for more than 9/8 of " << unlimited.peak;
+        }
+    }
+}
+
+// Each worker thread that is not yet running takes memory once it starts (its
+// stack, where an address-space limit counts it). A large step runs on as many
+// workers as the memory left beside its buffers has room for, threads that run
+// already counting nothing, and gives the same list as with room for all.
+TEST(MemoryEstimate, ALargeStepRunsOnTheWorkersThatFit) {
+    constexpr std::uint64_t kCost = std::uint64_t{1} << 40;   // one worker thread
+    constexpr std::uint64_t kRoom = std::uint64_t{64} << 30;  // more than any step here needs
+    ParallelSettings settings;
+    settings.threshold(1024);
+    settings.taskSize(64);
+    const EntryList input = GeneratedList(u"ABCDEFG", 7, false);
+    struct Case {
+        std::uint64_t newThreads;  // room for this many threads beside the step's buffers
+        int running;               // workers beside the calling thread afterwards
+    };
+    // One runs already (the step before had two workers); at most four in all.
+    // clang-format off
+    const Case cases[] = {{0, 1}, {1, 2}, {2, 3}, {9, 3}};
+    // clang-format on
+    auto step = [&](std::uint64_t memory, std::uint64_t cost, auto&& run) {
+        ScriptedWindow fw;
+        fw.recordLog = false;
+        fw.source = u"ABCDEFG";
+        fw.downButton = 7;
+        fw.memory = memory;
+        fw.threadCost = cost;
+        Engine e(fw);
+        SetState(e, u"ABCDEFG", 7);
+        const bool done = run(e);
+        EXPECT_TRUE(fw.warnings.empty());
+        return done;
+    };
+    auto generation = [](Engine& e) { return e.MakePermutations(false) && e.PList.size() == 5040; };
+    for (const Case& c : cases) {
+        for (const std::optional<Op> op : [] {
+                 std::vector<std::optional<Op>> ops{std::nullopt};
+                 ops.insert(ops.end(), kAllOps.begin(), kAllOps.end());
+                 return ops;
+             }()) {
+            const std::string name = (op ? std::string(OpName(*op)) : std::string("generation")) +
+                                     " with room for " + std::to_string(c.newThreads);
+            settings.workers(2);
+            ASSERT_TRUE(step(kRoom, 0, generation)) << name;
+            ASSERT_EQ(parallel::RunningWorkers(), 1) << name;
+            settings.workers(4);
+            const std::uint64_t memory = kRoom + c.newThreads * kCost;
+            if (!op) {
+                EXPECT_TRUE(step(memory, kCost, generation)) << name;
+            } else {
+                EntryList list = input;
+                EXPECT_TRUE(step(memory, kCost, [&](Engine& e) {
+                    return RunOperation(e, list, *op);
+                })) << name;
+                const EntryList expected = Rewritten(input, *op, u"ABCDEFG", 7);
+                EXPECT_TRUE(std::ranges::equal(list.words(), expected.words())) << name;
+            }
+            EXPECT_EQ(parallel::RunningWorkers(), c.running) << name;
+            // The cap lasts for the step only.
+            EXPECT_EQ(parallel::Workers(), 4) << name;
         }
     }
 }

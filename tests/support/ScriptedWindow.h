@@ -99,6 +99,7 @@ class ScriptedWindowT : public Base, public EventLog {
     std::u16string source = u"ABCD";  // the source edit Edit1
     int downButton = 4;               // the count button sbNo[i] that is down; 0: none
     std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t threadCost = 0;            // what each worker thread not yet running takes
     std::set<std::int64_t> pressBeforePoll;  // F1 goes down just before these reads (1-based)
     std::deque<bool> answers;                // answers to the question, in order
     bool defaultAnswer = true;               // when answers is used up
@@ -148,6 +149,7 @@ class ScriptedWindowT : public Base, public EventLog {
         ++memoryReads;
         return memory;
     }
+    std::uint64_t threadMemory() override { return threadCost; }
     bool countButtonDown(int i) override { return i == downButton; }
     std::uint32_t quietPolls() override { return quiet; }
     bool readF1Latch() override {

@@ -187,6 +187,52 @@ TEST(MemoryLimits, DeepGroupsAndLongFiles) {
     EXPECT_EQ(AvailableMemoryUnder(tree.root(), kNoLimits), 100000u - 29 - 50000);
 }
 
+TEST(MemoryLimits, WorkerStackSizeAsTheOpenMPRuntimeReadsIt) {
+    constexpr std::uint64_t kDefault = 8 << 20;
+    struct Case {
+        const char* omp;
+        const char* gomp;
+        std::uint64_t bytes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {nullptr, nullptr, kDefault},
+        {"512", nullptr, 512 << 10},        // kilobytes without a unit
+        {" 16 M ", nullptr, 16 << 20},
+        {"3g", nullptr, std::uint64_t{3} << 30},
+        {"4096B", nullptr, 4096},
+        {"2k", "64M", 2 << 10},              // OMP_STACKSIZE comes first
+        {"lots", "64M", 64 << 20},           // not a size: passed over
+        {"16MB", nullptr, kDefault},
+        {"", "", kDefault},
+        {"99999999999999999999", nullptr, kDefault},
+        {"18014398509481984G", nullptr, kDefault},  // 2^54 G does not fit in 64 bits
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(WorkerStackBytes(c.omp, c.gomp, kDefault), c.bytes)
+            << (c.omp ? c.omp : "(unset)") << " / " << (c.gomp ? c.gomp : "(unset)");
+    }
+}
+
+TEST(MemoryLimits, AWorkerThreadCountsItsStackOnlyUnderAnAddressLimit) {
+    constexpr std::uint64_t kStack = 8 << 20;
+    const ResourceLimits none;
+    ResourceLimits addressSpace;
+    addressSpace.addressSpace = std::uint64_t{1} << 30;
+    ResourceLimits data;
+    data.data = std::uint64_t{1} << 30;
+    // Only the pages it touches: far less than the stack.
+    EXPECT_LT(WorkerThreadBytesUnder(none, kStack, false), kStack / 8);
+    for (const ResourceLimits& limits : {addressSpace, data}) {
+        const std::uint64_t bounded = WorkerThreadBytesUnder(limits, kStack, true);
+        EXPECT_GE(bounded, kStack);
+        EXPECT_LT(bounded, kStack + (1 << 20));
+        // A heap of its own reserves 64 MB more.
+        EXPECT_EQ(WorkerThreadBytesUnder(limits, kStack, false), bounded + (64 << 20));
+    }
+}
+
 TEST(MemoryLimits, ThisProcessReadsItsOwnResourceLimit) {
     // In a child, so that the lowered limit stays there.
     const pid_t child = fork();
