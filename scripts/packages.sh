@@ -15,10 +15,12 @@ NARABIO_BUILD_PACKAGES=(
 
 # What the tests need on top: the format check, a virtual X server and the
 # tools that drive the real window and read its clipboard (libx11-dev: the
-# test's close helper).
+# test's close helper), and a private session and accessibility bus with a
+# client of the latter (AT-SPI through the system Python's GObject bindings).
 NARABIO_TEST_PACKAGES=(
     clang-format
     xvfb xauth xdotool xclip x11-utils libx11-dev
+    dbus-daemon dbus-bin dbus-session-bus-common at-spi2-core python3-gi gir1.2-atspi-2.0
     # the checkers of the Debian package, its desktop entry and AppStream metadata
     lintian desktop-file-utils appstream appstream-compose
 )

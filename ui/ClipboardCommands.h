@@ -15,6 +15,11 @@ namespace narabio {
 
 class ResultsView;
 
+// The longest text, in code units, that the copy commands put on the clipboard
+// unless the window sets another limit (ClipboardCommands::setLimit); nor do
+// assistive technologies get a longer text of the results panel in one piece.
+inline constexpr std::uint64_t kCopyLimit = std::uint64_t{256} << 20;
+
 // The text form of a list (every entry followed by CR LF), built in one piece.
 QString ListTextForm(const EntryList& list);
 
@@ -49,7 +54,7 @@ class ClipboardCommands {
     void Warn(const QString& text);
 
     QWidget* window_;
-    std::uint64_t limit_ = std::uint64_t{256} << 20;
+    std::uint64_t limit_ = kCopyLimit;
 };
 
 }  // namespace narabio

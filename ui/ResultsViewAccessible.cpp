@@ -3,7 +3,11 @@
 #include <QAccessibleWidget>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <new>
 
+#include "ui/ClipboardCommands.h"
+#include "ui/Platform.h"
 #include "ui/ResultsView.h"
 
 namespace narabio {
@@ -12,7 +16,30 @@ namespace {
 
 constexpr std::size_t kMaxMappedLines = 1u << 24;  // line starts kept for uneven lists
 
+// The longest D-Bus message (DBUS_MAXIMUM_MESSAGE_LENGTH), and the room kept
+// in one for its header and the reply's other arguments.
+constexpr std::uint64_t kBusMessageLimit = std::uint64_t{128} << 20;
+constexpr std::uint64_t kMessageRoom = std::uint64_t{64} << 10;
+
+// Blocks this small (a line, a page, a short list's line starts) are taken
+// without asking for the memory figure first.
+constexpr std::uint64_t kUnaskedBytes = std::uint64_t{1} << 20;
+
+bool CanTake(std::uint64_t bytes) { return bytes <= kUnaskedBytes || platform::CanTakeNow(bytes); }
+
+// The memory a reply of this many code units takes until it has been sent:
+// the text (two bytes a unit), the UTF-8 form that Qt's bridge makes of it
+// (allocated at three bytes a unit, whatever the text) and the D-Bus message
+// that carries that form.
+std::uint64_t ReplyBytes(std::uint64_t units, std::uint64_t utf8BytesPerUnit) {
+    return units * (2 + 3 + utf8BytesPerUnit) + kMessageRoom;
+}
+
 }  // namespace
+
+quint64 AccessibleTextLimit(const Alphabet& alphabet) {
+    return std::min(kCopyLimit, (kBusMessageLimit - kMessageRoom) / Utf8BytesPerUnit(alphabet));
+}
 
 // The panel reads like a read-only multi-line text field.
 class ResultsViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
@@ -74,31 +101,24 @@ class ResultsViewAccessible : public QAccessibleWidget, public QAccessibleTextIn
         view()->setSelection(p, p);
     }
 
+    // A range too long to hand over in one piece, or one whose reply would not
+    // fit in the memory left, is answered with an empty text.
     QString text(int startOffset, int endOffset) const override {
         const int count = characterCount();
         startOffset = std::clamp(startOffset, 0, count);
         if (endOffset < 0 || endOffset > count) endOffset = count;
-        QString out;
-        if (endOffset <= startOffset) return out;
-        out.reserve(endOffset - startOffset);
-        ResultsView::Position p = view()->positionOfOffset(static_cast<quint64>(startOffset));
-        int off = startOffset;
-        QChar buf[kMaxEntryLength];
-        while (off < endOffset && p.line < view()->lineCount()) {
-            const int len = view()->decode(p.line, buf);
-            if (p.column < len) {
-                const int take = std::min(len - p.column, endOffset - off);
-                out.append(buf + p.column, take);
-                off += take;
-                p.column += take;
-            } else {
-                if (p.line + 1 >= view()->lineCount()) break;
-                out.append(QLatin1Char('\n'));
-                ++off;
-                p = {p.line + 1, 0};
-            }
+        if (endOffset <= startOffset) return {};
+        const auto units = static_cast<quint64>(endOffset - startOffset);
+        const Alphabet& alphabet = view()->list().alphabet();
+        if (units > AccessibleTextLimit(alphabet) ||
+            !CanTake(ReplyBytes(units, Utf8BytesPerUnit(alphabet)))) {
+            return {};
         }
-        return out;
+        try {
+            return build(startOffset, endOffset);
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
     }
 
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -137,6 +157,29 @@ class ResultsViewAccessible : public QAccessibleWidget, public QAccessibleTextIn
     }
 
   private:
+    QString build(int startOffset, int endOffset) const {
+        QString out;
+        out.reserve(endOffset - startOffset);
+        ResultsView::Position p = view()->positionOfOffset(static_cast<quint64>(startOffset));
+        int off = startOffset;
+        QChar buf[kMaxEntryLength];
+        while (off < endOffset && p.line < view()->lineCount()) {
+            const int len = view()->decode(p.line, buf);
+            if (p.column < len) {
+                const int take = std::min(len - p.column, endOffset - off);
+                out.append(buf + p.column, take);
+                off += take;
+                p.column += take;
+            } else {
+                if (p.line + 1 >= view()->lineCount()) break;
+                out.append(QLatin1Char('\n'));
+                ++off;
+                p = {p.line + 1, 0};
+            }
+        }
+        return out;
+    }
+
     static int clampOffset(quint64 v) {
         return static_cast<int>(std::min<quint64>(v, static_cast<quint64>(INT_MAX)));
     }
@@ -153,9 +196,12 @@ class ResultsViewAccessible : public QAccessibleWidget, public QAccessibleTextIn
         if (offset < 0 || offset > count || count == 0) return {};
         if (type == QAccessible::NoBoundary) {
             if (direction != 0) return {};
-            *startOffset = 0;
-            *endOffset = count;
-            return text(0, count);
+            QString whole = text(0, count);
+            if (!whole.isEmpty()) {  // else refused: too long, or no memory for it
+                *startOffset = 0;
+                *endOffset = count;
+            }
+            return whole;
         }
         if (type == QAccessible::CharBoundary) {
             const int at = offset + direction;
@@ -203,14 +249,21 @@ const ResultsView::TextMap& ResultsView::textMap() const {
         if (m.uniform) {
             m.total = static_cast<quint64>(words.size()) * (m.length + 1) - 1;
         } else {
-            const std::size_t mapped = std::min(words.size(), kMaxMappedLines);
-            m.starts.reserve(mapped);
+            // Where memory is short, fewer lines are mapped, or none: the text
+            // then ends with the last mapped line.
+            std::size_t mapped = std::min(words.size(), kMaxMappedLines);
+            while (mapped > 0 && !CanTake(mapped * sizeof(quint64))) mapped /= 2;
+            try {
+                m.starts.reserve(mapped);
+            } catch (const std::bad_alloc&) {
+                mapped = 0;
+            }
             quint64 off = 0;
             for (std::size_t i = 0; i < mapped; ++i) {
                 m.starts.push_back(off);
                 off += static_cast<quint64>(EntryLength(words[i])) + 1;
             }
-            m.total = off - 1;  // no break after the last mapped line
+            m.total = mapped > 0 ? off - 1 : 0;  // no break after the last mapped line
         }
     }
     textMap_ = std::move(m);
@@ -229,6 +282,7 @@ quint64 ResultsView::offsetOf(Position pos) const {
 ResultsView::Position ResultsView::positionOfOffset(quint64 offset) const {
     const TextMap& m = textMap();
     if (lineCount() == 0) return {};
+    if (!m.uniform && m.starts.empty()) return {};
     if (offset >= m.total) {
         if (m.uniform) return documentEnd();
         const qint64 line = static_cast<qint64>(m.starts.size()) - 1;

@@ -24,94 +24,16 @@ artifacts=${2:-}
 
 readonly LIMIT_BYTES=$((3 * 1024 * 1024 * 1024))
 
-cgroup_dir=''
-handed_on=''  # the cgroup v2 parent that the test made hand on the memory controller
-e2e_cleanup() {
-    if [[ -n "$cgroup_dir" && -d "$cgroup_dir" ]]; then
-        # The program has ended; a group without processes can be removed.
-        local _
-        for _ in 1 2 3 4 5 6 7 8 9 10; do
-            rmdir "$cgroup_dir" 2>/dev/null && break
-            sleep 0.2
-        done
-        [[ -d "$cgroup_dir" ]] && echo "e2e: could not remove the control group $cgroup_dir" >&2
-    fi
-    if [[ -n "$handed_on" ]]; then
-        echo -memory >"$handed_on/cgroup.subtree_control" 2>/dev/null || true
-        handed_on=''
-    fi
-    return 0
-}
+# shellcheck source-path=SCRIPTDIR source=memory_group.sh
+source "$(dirname "${BASH_SOURCE[0]}")/memory_group.sh"
+e2e_cleanup() { remove_memory_group; }
 
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # --- a control group with a memory limit -----------------------------------------
 
-# group_directory TYPE OPTION GROUP: the directory of GROUP (a path in the
-# hierarchy) under the first mount of file system TYPE whose super options
-# include OPTION ("" for any), from this process's mount table.
-group_directory() {
-    local type=$1 option=$2 group=$3 root point
-    read -r root point < <(awk -v type="$type" -v option="$option" '{
-            for (i = 7; i <= NF && $i != "-"; i++) {}
-            if ($(i + 1) != type) next
-            if (option != "" && index("," $(i + 3) ",", "," option ",") == 0) next
-            print $4, $5; exit }' /proc/self/mountinfo) || return 1
-    [[ -n "$point" ]] || return 1
-    if [[ "$root" == / ]]; then
-        echo "$point${group%/}"
-    elif [[ "$group" == "$root" || "$group" == "$root"/* ]]; then
-        echo "$point${group#"$root"}"
-    else
-        return 1
-    fi
-}
-
-# make_group_v1: a child of the memory controller's group, with the limit.
-make_group_v1() {
-    local group parent
-    group=$(awk -F: 'index("," $2 ",", ",memory,") { print $3; exit }' /proc/self/cgroup)
-    [[ -n "$group" ]] || return 1
-    parent=$(group_directory cgroup memory "$group") || return 1
-    [[ -w "$parent" ]] || return 1
-    mkdir "$parent/narabio-e2e-$$" 2>/dev/null || return 1
-    cgroup_dir="$parent/narabio-e2e-$$"
-    echo "$LIMIT_BYTES" >"$cgroup_dir/memory.limit_in_bytes" 2>/dev/null || return 1
-    [[ $(cat "$cgroup_dir/memory.limit_in_bytes") == "$LIMIT_BYTES" ]] || return 1
-    log "cgroup v1 group $cgroup_dir, memory.limit_in_bytes $LIMIT_BYTES"
-}
-
-# make_group_v2: a child of the test's own group, with memory.max.
-make_group_v2() {
-    local group parent
-    group=$(sed -n 's/^0:://p' /proc/self/cgroup)
-    [[ -n "$group" ]] || return 1
-    parent=$(group_directory cgroup2 '' "$group") || return 1
-    [[ -w "$parent" ]] || return 1
-    grep -qw memory "$parent/cgroup.controllers" 2>/dev/null || return 1
-    # The children get the memory controller only where the parent hands it on;
-    # a group with processes of its own (other than the root) cannot.
-    if ! grep -qw memory "$parent/cgroup.subtree_control"; then
-        echo +memory >"$parent/cgroup.subtree_control" 2>/dev/null || return 1
-        handed_on=$parent
-    fi
-    mkdir "$parent/narabio-e2e-$$" 2>/dev/null || return 1
-    cgroup_dir="$parent/narabio-e2e-$$"
-    echo "$LIMIT_BYTES" >"$cgroup_dir/memory.max" 2>/dev/null || return 1
-    [[ $(cat "$cgroup_dir/memory.max") == "$LIMIT_BYTES" ]] || return 1
-    log "cgroup v2 group $cgroup_dir, memory.max $LIMIT_BYTES"
-}
-
-if ! make_group_v1; then
-    e2e_cleanup
-    cgroup_dir=''
-    if ! make_group_v2; then
-        e2e_cleanup
-        cgroup_dir=''
-        skip "no control group with a memory limit can be made here"
-    fi
-fi
+make_memory_group "$LIMIT_BYTES" || skip "no control group with a memory limit can be made here"
 
 # --- the run --------------------------------------------------------------------
 
@@ -141,7 +63,7 @@ log "a warning appeared"
 
 # The refusal came before the memory was spent: the group is far below its
 # limit and never reached it.
-usage=$(cat "$cgroup_dir/memory.usage_in_bytes" 2>/dev/null || cat "$cgroup_dir/memory.current")
+usage=$(memory_group_usage)
 ((usage < LIMIT_BYTES / 4)) || fail "the group uses $usage bytes after the refusal"
 if [[ -f "$cgroup_dir/memory.failcnt" ]]; then
     [[ $(cat "$cgroup_dir/memory.failcnt") == 0 ]] || fail "the group reached its memory limit"

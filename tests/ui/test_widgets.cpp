@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,11 +18,17 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#endif
 
 #include "ui/HistoryView.h"
 #include "ui/Pictures.h"
 #include "ui/ResultsView.h"
+#include "ui/ResultsViewAccessible.h"
 #include "ui/SpeedButton.h"
 #include "ui/Zoom.h"
 
@@ -44,28 +51,70 @@ EntryList Small() {
     return EntryList::FromStrings(Letters(u"ABC"), {u"ABC", u"ACB", u"BAC", u"BCA"});
 }
 
-// 3,628,800 entries of ten letters: entry i spells i in decimal with A for 0,
-// B for 1 and so on ("AAADGCIHJJ" last). Built once without the engine; copies
-// share it.
+// n entries of ten letters: entry i spells i in decimal with the first of the
+// ten letters for 0, the second for 1 and so on. Built without the engine.
+EntryList Counting(const char16_t (&letters)[11], std::size_t n) {
+    auto alphabet = Letters(letters);
+    int rank[10];
+    for (int d = 0; d < 10; ++d) rank[d] = alphabet->rankOf(letters[d]);
+    EntryList l(alphabet);
+    l.reserve(n);
+    int digits[10] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        narabio::EntryWord w = 0;
+        for (int pos = 0; pos < 10; ++pos) w = narabio::WithSymbol(w, pos, rank[digits[pos]]);
+        l.append(w);
+        for (int pos = 9; pos >= 0 && ++digits[pos] == 10; --pos) digits[pos] = 0;
+    }
+    return l;
+}
+
+// 3,628,800 entries of ten letters A to J ("AAADGCIHJJ" last). Built once;
+// copies share it.
 const EntryList& Big() {
-    static const EntryList list = [] {
-        auto alphabet = Letters(u"ABCDEFGHIJ");
-        int rank[10];
-        for (int d = 0; d < 10; ++d) rank[d] = alphabet->rankOf(char16_t(u'A' + d));
-        EntryList l(alphabet);
-        constexpr std::size_t n = 3628800;
-        l.reserve(n);
-        int digits[10] = {};
-        for (std::size_t i = 0; i < n; ++i) {
-            narabio::EntryWord w = 0;
-            for (int pos = 0; pos < 10; ++pos) w = narabio::WithSymbol(w, pos, rank[digits[pos]]);
-            l.append(w);
-            for (int pos = 9; pos >= 0 && ++digits[pos] == 10; --pos) digits[pos] = 0;
-        }
-        return l;
-    }();
+    static const EntryList list = Counting(u"ABCDEFGHIJ", 3628800);
     return list;
 }
+
+// 4,200,000 entries of ten kana, three bytes each in UTF-8: 46,199,999 code
+// units joined, whose UTF-8 form would not fit in one D-Bus message.
+const EntryList& BigKana() {
+    static const EntryList list = Counting(u"あいうえおかきくけこ", 4200000);
+    return list;
+}
+
+#if defined(Q_OS_LINUX)
+// Leaves the process only `room` bytes of address space beyond what it has
+// now, until it goes out of scope.
+class AddressSpaceRoom {
+  public:
+    explicit AddressSpaceRoom(std::uint64_t room) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        std::uint64_t size = 0;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (!line.startsWith("VmSize:")) continue;
+                size = line.mid(7).trimmed().split(' ').front().toULongLong() << 10;  // kB
+            }
+        }
+        getrlimit(RLIMIT_AS, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = size + room;
+        set_ =
+            size > 0 && lowered.rlim_cur < saved_.rlim_max && setrlimit(RLIMIT_AS, &lowered) == 0;
+    }
+    ~AddressSpaceRoom() {
+        if (set_) setrlimit(RLIMIT_AS, &saved_);
+    }
+    AddressSpaceRoom(const AddressSpaceRoom&) = delete;
+    AddressSpaceRoom& operator=(const AddressSpaceRoom&) = delete;
+    bool set() const { return set_; }
+
+  private:
+    rlimit saved_{};
+    bool set_ = false;
+};
+#endif
 
 QPoint At(const ResultsView& view, Pos p) {
     // The left edge of the character cell, a little inside it.
@@ -154,6 +203,9 @@ class WidgetsTest : public QObject {
     void bigListPaints();
     void accessibleText();
     void accessibleTextUnevenLines();
+    void accessibleLongText_data();
+    void accessibleLongText();
+    void accessibleTextUnderShortage();
     void panelFlags();
 
     // HistoryView
@@ -453,6 +505,118 @@ void WidgetsTest::accessibleTextUnevenLines() {
     text->setSelection(0, 1, 7);
     QCOMPARE(view.selectedText(), QStringLiteral("\r\nBC\r\n\r\nD"));
     QCOMPARE(view.selectedTextLength(), quint64(view.selectedText().size()));
+}
+
+void WidgetsTest::accessibleLongText_data() {
+    QTest::addColumn<bool>("kana");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");  // -1: to the end
+    QTest::addColumn<bool>("served");
+    const int kanaLimit = static_cast<int>(narabio::AccessibleTextLimit(BigKana().alphabet()));
+    QTest::newRow("whole text that fits") << false << 0 << -1 << true;
+    QTest::newRow("whole text over the limit") << true << 0 << -1 << false;
+    QTest::newRow("one over the limit") << true << 0 << kanaLimit + 1 << false;
+    QTest::newRow("at the limit") << true << 1 << kanaLimit + 1 << true;
+}
+
+// A long range is handed over whole when its UTF-8 form fits in one D-Bus
+// message, else answered with an empty text; line queries answer as ever.
+void WidgetsTest::accessibleLongText() {
+    QFETCH(bool, kana);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, served);
+    ResultsView view;
+    const EntryList& list = kana ? BigKana() : Big();
+    view.setList(list);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    const int count = text->characterCount();
+    QCOMPARE(quint64(count), list.size() * 11 - 1);
+    const int last = end < 0 ? count : end;
+
+    const QString got = text->text(start, end);
+    if (served) {
+        QCOMPARE(got.size(), last - start);
+        // Both ends as short ranges read them.
+        QCOMPARE(got.left(25), text->text(start, start + 25));
+        QCOMPARE(got.right(25), text->text(last - 25, last));
+    } else {
+        QCOMPARE(got, QString());
+    }
+    // The whole text at once: it fits only when written in letters.
+    int s = 0;
+    int e = 0;
+    const QString whole = text->textAtOffset(3, QAccessible::NoBoundary, &s, &e);
+    if (kana) {
+        QCOMPARE(whole, QString());
+        QCOMPARE(s, -1);
+        QCOMPARE(e, -1);
+    } else {
+        QCOMPARE(whole.size(), count);
+        QCOMPARE(s, 0);
+        QCOMPARE(e, count);
+    }
+
+    QCOMPARE(text->textAtOffset(13, QAccessible::LineBoundary, &s, &e),
+             view.lineText(1) + QLatin1Char('\n'));
+    QCOMPARE(s, 11);
+    QCOMPARE(e, 22);
+    QCOMPARE(text->textAtOffset(count - 1, QAccessible::LineBoundary, &s, &e),
+             view.lineText(view.lineCount() - 1));
+    QCOMPARE(e, count);
+}
+
+// Without the memory for a reply, a long range is answered with an empty
+// text and an uneven list maps fewer lines; lines are still read.
+void WidgetsTest::accessibleTextUnderShortage() {
+#if defined(Q_OS_LINUX)
+    ResultsView view;
+    view.setList(Big());
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    // Uneven: one short entry after those of Big().
+    EntryList uneven = Big();
+    uneven.append(narabio::WithSymbol(0, 0, uneven.alphabet().rankOf(u'J')));
+    ResultsView unevenView;
+    unevenView.setList(uneven);
+    QAccessibleTextInterface* unevenText =
+        QAccessible::queryAccessibleInterface(&unevenView)->textInterface();
+    const int full = 3628800 * 11 + 1;
+    // 8 MB to build, which fit; 24 MB with the UTF-8 form and the message made
+    // of it to send it, which do not.
+    const int range = 4000000;
+    {
+        const AddressSpaceRoom room(16 << 20);
+        if (!room.set()) QSKIP("the address space cannot be limited here");
+        QCOMPARE(text->text(0, range), QString());
+        int s = 0;
+        int e = 0;
+        QCOMPARE(text->textAtOffset(13, QAccessible::LineBoundary, &s, &e),
+                 QStringLiteral("AAAAAAAAAB\n"));
+        QCOMPARE(text->text(11, 32), QStringLiteral("AAAAAAAAAB\nAAAAAAAAAC"));
+
+        // The line starts of the uneven list, 29 MB, do not fit: fewer lines
+        // are mapped, and the text ends with the last of them.
+        const int count = unevenText->characterCount();
+        QVERIFY2(count > 0 && count < full, qPrintable(QString::number(count)));
+        QCOMPARE((count + 1) % 11, 0);
+        const qint64 lastMapped = (count + 1) / 11 - 1;
+        QCOMPARE(unevenText->textAtOffset(0, QAccessible::LineBoundary, &s, &e),
+                 QStringLiteral("AAAAAAAAAA\n"));
+        QCOMPARE(unevenText->textAtOffset(count - 1, QAccessible::LineBoundary, &s, &e),
+                 unevenView.lineText(lastMapped));
+        QCOMPARE(s, count - 10);
+        QCOMPARE(e, count);
+    }
+    QCOMPARE(text->text(0, range).size(), range);
+    unevenView.setList(uneven);
+    QCOMPARE(unevenText->characterCount(), full);
+    int s = 0;
+    int e = 0;
+    QCOMPARE(unevenText->textAtOffset(full - 1, QAccessible::LineBoundary, &s, &e),
+             QStringLiteral("J"));
+#else
+    QSKIP("the address space is limited only on Linux here");
+#endif
 }
 
 void WidgetsTest::panelFlags() {
