@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace narabio {
@@ -151,6 +152,17 @@ bool Engine::RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded) 
     return true;
 }
 
+bool Engine::StartWork(std::u16string_view word) {
+    try {
+        BeginWork(word);
+    } catch (const std::bad_alloc&) {
+        // The window could not repaint for want of memory; nothing has been
+        // touched yet.
+        return AbandonForMemory();
+    }
+    return true;
+}
+
 bool Engine::UseWorkers(std::uint64_t entries, std::uint64_t bytesNeeded) {
     parallel::LimitWorkers(0);
     if (!parallel::UseFor(entries)) return false;
@@ -179,7 +191,7 @@ bool Engine::AbandonForMemory() {
 
 bool Engine::BeginSortOrSingle(std::size_t n, std::uint64_t need, bool sortMode) {
     if (RefusedForMemory(n, need)) return false;
-    BeginWork(sortMode ? kWordProcess : kWordExtract);
+    if (!StartWork(sortMode ? kWordProcess : kWordExtract)) return false;
     window_.setProgressMax(static_cast<int>(n));
     window_.setProgressPosition(0);
     return true;

@@ -98,6 +98,9 @@ class Engine {
     std::u16string MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Shows that warning and returns true when the memory does not suffice.
     bool RefusedForMemory(std::uint64_t entries, std::uint64_t bytesNeeded);
+    // BeginWork for an operation: false when the window ran out of memory as
+    // it repainted, the operation then ended with the out-of-memory message.
+    bool StartWork(std::u16string_view word);
     // Whether work over this many entries, whose buffers take bytesNeeded,
     // goes to the workers: as many of them as the memory left beside those
     // buffers has room for, each worker not yet running taking

@@ -56,7 +56,7 @@ bool Engine::RunInPlace(EntryList& list, Work&& work) {
         });
     }
     if (RefusedForMemory(n, n * kEntryBytes)) return false;
-    BeginWork(kWordProcess);
+    if (!StartWork(kWordProcess)) return false;
     // The backup copy: the list itself is only replaced when every entry is done.
     const EntryList backup = list;
     window_.setProgressMax(n == 0 ? 0 : static_cast<int>(n - 1));
@@ -100,7 +100,7 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
                                  });
     }
     if (RefusedForMemory(n, n * kEntryBytes)) return false;
-    BeginWork(kWordExtract);
+    if (!StartWork(kWordExtract)) return false;
     bool interrupted = false;
     try {
         Releaser releaser;

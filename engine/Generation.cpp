@@ -259,7 +259,7 @@ bool Engine::GenerateParallel(const PermutationTree& tree, EntryWord* out) {
 // Generation
 
 bool Engine::MakePermutations(bool withRepetition) {
-    BeginWork(kWordProcess);
+    if (!StartWork(kWordProcess)) return false;
     window_.setProgressMax(letterno);
     window_.clearResults();
     ReadInput();

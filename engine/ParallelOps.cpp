@@ -18,7 +18,7 @@ namespace narabio {
 bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
     const std::size_t n = list.size();
     if (RefusedForMemory(n, n * kEntryBytes)) return false;
-    BeginWork(kWordProcess);
+    if (!StartWork(kWordProcess)) return false;
     // The backup copy: the list itself is only replaced when every entry is done.
     const EntryList backup = list;
     const int last = n == 0 ? 0 : static_cast<int>(n - 1);
@@ -90,7 +90,7 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
     // The new list may need room for every entry; the entries that pass are
     // marked in a bit set first.
     if (RefusedForMemory(n, n * kEntryBytes + bitWords * sizeof(std::uint64_t))) return false;
-    BeginWork(kWordExtract);
+    if (!StartWork(kWordExtract)) return false;
     bool interrupted = false;
     const std::size_t piece = parallel::TaskSize();
     const std::size_t pieces = (n + piece - 1) / piece;

@@ -3,6 +3,8 @@
 // it was, and the window is idle again.
 
 #include <random>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,42 @@ void EveryOperationRefused(const EntryList& input, std::size_t failFrom) {
 
 TEST(OutOfMemory, EveryOperationKeepsTheList) {
     EveryOperationRefused(GeneratedList(u"ABCDEFGHIJ", 6, false), kLarge);
+}
+
+// The window repaints as an operation starts; when that runs out of memory,
+// the operation ends with the out-of-memory message before it touches the
+// list, on one thread and on the workers.
+TEST(OutOfMemory, AWindowThatCannotRepaintEndsTheOperationCleanly) {
+    const EntryList input = GeneratedList(u"ABCDEFGHIJ", 6, false);
+    for (const int workers : {1, 4}) {
+        ParallelSettings settings;
+        settings.workers(workers);
+        settings.threshold(1000);
+        auto check = [&](const char* name, auto&& run) {
+            ScriptedWindow fw;
+            fw.recordLog = false;
+            fw.source = u"ABCDEFGHIJ";
+            fw.downButton = 6;
+            bool pumped = false;
+            fw.onPump = [&] {
+                if (!std::exchange(pumped, true)) throw std::bad_alloc();
+            };
+            Engine e(fw);
+            SetState(e, name == std::string_view(OpName(Op::NoMatch)) ? u"ABCDEF" : u"ABCDEFGHIJ",
+                     6);
+            EXPECT_FALSE(run(e)) << name << " on " << workers;
+            EXPECT_EQ(fw.warnings.size(), 1u) << name << " on " << workers;
+            EXPECT_TRUE(fw.idle()) << name << " on " << workers;
+            EXPECT_EQ(fw.progressPos, 0) << name << " on " << workers;
+        };
+        check("generation",
+              [](Engine& e) { return e.MakePermutations(false) || !e.PList.empty(); });
+        for (Op op : kAllOps) {
+            EntryList list = input;
+            check(OpName(op), [&](Engine& e) { return RunOperation(e, list, op); });
+            EXPECT_TRUE(list.sharesStorageWith(input)) << OpName(op) << " on " << workers;
+        }
+    }
 }
 
 // The same on the parallel path, where the buffers are made by the calling

@@ -110,6 +110,7 @@ class ScriptedWindowT : public Base, public EventLog {
     std::uint32_t quiet = 0;
     std::function<void()> onSourceWritten;  // the edit's change handling
     std::function<void()> onAsk;            // runs while the question is open
+    std::function<void()> onPump;           // runs as the window handles its events
 
     // ---- recorded state ----
     int progressMax = 0;  // the progress bar ProBar
@@ -168,7 +169,10 @@ class ScriptedWindowT : public Base, public EventLog {
     // ---- WindowOps: what is recorded ----
     void beep() override { add(Ev::Beep); }
     void clearResults() override { add(Ev::ClearResults); }
-    void processPendingMessages() override { add(Ev::ProcessPending); }
+    void processPendingMessages() override {
+        add(Ev::ProcessPending);
+        if (onPump) onPump();
+    }
     void setBusyCursor(bool busy) override { record(busyCursor, busy, Ev::Cursor); }
     void setF1HintVisible(bool visible) override { record(f1HintVisible, visible, Ev::F1Hint); }
     void setPM2Enabled(bool enabled) override { record(pm2Enabled, enabled, Ev::PM2Enabled); }
