@@ -20,6 +20,8 @@ NARABIO_BUILD_PACKAGES=(
 NARABIO_TEST_PACKAGES=(
     clang-format
     xvfb xauth xdotool xclip x11-utils libx11-dev
+    # GNU time: the peak memory of the program in the close check's test
+    time
     dbus-daemon dbus-bin dbus-session-bus-common at-spi2-core python3-gi gir1.2-atspi-2.0
     # the checkers of the Debian package, its desktop entry and AppStream metadata
     lintian desktop-file-utils appstream appstream-compose

@@ -58,8 +58,7 @@ void ClipboardCommands::CopySelection(const ResultsView& view) {
 }
 
 void ClipboardCommands::OfferToClearLargeText() {
-    if (!platform::ClipboardHasText()) return;
-    if (platform::ClipboardText().size() <= kLargeClipboardText) return;
+    if (!platform::ClipboardTextLongerThan(kLargeClipboardText)) return;
     platform::PlayBeep(platform::Beep::Asterisk);
     if (messages::Show(window_, messages::Type::Warning, texts::kLargeClipboardQuestion,
                        messages::Buttons::YesNo) == messages::Answer::Yes &&

@@ -149,11 +149,94 @@ bool ClipboardHasText() {
     return data && data->hasText();
 }
 
-QString ClipboardText() {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return {};
-    const QMimeData* data = clipboard->mimeData();
+namespace {
+
+// Whether the text of the clipboard or the selection is the program's own:
+// Qt then hands it out from memory, without a copy and without asking the
+// system.
+bool OwnText(const QClipboard& clipboard, QClipboard::Mode mode) {
+    return mode == QClipboard::Selection ? clipboard.ownsSelection() : clipboard.ownsClipboard();
+}
+
+QString TextOf(const QClipboard& clipboard, QClipboard::Mode mode) {
+    const QMimeData* data = clipboard.mimeData(mode);
     return data && data->hasText() ? data->text() : QString();
+}
+
+#if defined(Q_OS_WIN)
+// Calls read(text, room) with another program's Unicode text where the system
+// holds it, room being the code units its block has room for (the text ends
+// with a NUL); nothing is copied. False when the clipboard holds no such text
+// or cannot be opened.
+template <typename Read>
+bool ReadSystemText(Read&& read) {
+    if (!OpenClipboard(nullptr)) return false;
+    bool done = false;
+    if (const HANDLE handle = GetClipboardData(CF_UNICODETEXT)) {
+        const std::size_t room = GlobalSize(handle) / sizeof(wchar_t);
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(handle))) {
+            read(text, room);
+            GlobalUnlock(handle);
+            done = true;
+        }
+    }
+    CloseClipboard();
+    return done;
+}
+
+// The text's length up to most: its code units before the NUL.
+std::size_t LengthUpTo(const wchar_t* text, std::size_t room, std::size_t most) {
+    const wchar_t* const end = text + std::min(room, most);
+    return static_cast<std::size_t>(std::find(text, end, L'\0') - text);
+}
+#endif
+
+}  // namespace
+
+bool ClipboardTextLongerThan(qsizetype units) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || units < 0) return false;
+    if (!OwnText(*clipboard, QClipboard::Clipboard)) {
+#if defined(Q_OS_WIN)
+        const auto most = static_cast<std::size_t>(units) + 1;
+        bool longer = false;
+        ReadSystemText([&](const wchar_t* text, std::size_t room) {
+            longer = LengthUpTo(text, room, most) == most;
+        });
+        return longer;
+#else
+        if (const std::optional<ForeignText> read =
+                ReadForeignText(QClipboard::Clipboard, units + 1, 0)) {
+            return read->units > units;
+        }
+#endif
+    }
+    // The program's own text, or where the system's text is read through Qt
+    // alone (Qt's clipboard in the process itself, macOS).
+    return TextOf(*clipboard, QClipboard::Clipboard).size() > units;
+}
+
+QString ClipboardTextStart(qsizetype units, QClipboard::Mode mode) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || units <= 0) return {};
+    if (!OwnText(*clipboard, mode)) {
+#if defined(Q_OS_WIN)
+        QString start;
+        if (mode == QClipboard::Clipboard) {
+            ReadSystemText([&](const wchar_t* text, std::size_t room) {
+                start = QString::fromWCharArray(
+                    text, static_cast<qsizetype>(
+                              LengthUpTo(text, room, static_cast<std::size_t>(units))));
+            });
+        }
+        return start;
+#else
+        if (std::optional<ForeignText> read = ReadForeignText(mode, units, units)) {
+            return std::move(read->start);
+        }
+#endif
+    }
+    return TextOf(*clipboard, mode).left(units);
 }
 
 bool ClearClipboard() {

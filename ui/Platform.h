@@ -4,6 +4,7 @@
 // memory figure, the text clipboard and the F1 key's latch.
 
 #include <QByteArray>
+#include <QClipboard>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -51,8 +52,16 @@ qsizetype Utf8Length(QStringView text);
 QByteArray ToUtf8(QStringView text);
 // Whether the clipboard holds text (an empty text counts).
 bool ClipboardHasText();
-// The clipboard's text; empty when it holds none.
-QString ClipboardText();
+// Whether the clipboard holds a text longer than `units` UTF-16 code units.
+// No more of the text is read than that: the program's own text is measured
+// where it is held, another program's counted as it comes (X11) or measured
+// where the system holds it (Windows). An owner that has not handed its text
+// over within about two seconds counts as holding none.
+bool ClipboardTextLongerThan(qsizetype units);
+// The start of the clipboard's text (or of the selection's, where the system
+// has one), `units` code units, all of it when shorter; empty when it holds
+// none. Reads no more of it, with the same time limit.
+QString ClipboardTextStart(qsizetype units, QClipboard::Mode mode = QClipboard::Clipboard);
 // Empties the clipboard. True when it holds no text afterwards.
 bool ClearClipboard();
 

@@ -527,6 +527,46 @@ class WindowTest : public QObject {
         QVERIFY(seen_.isEmpty());
     }
 
+    // A paste into the open source edit goes in at the cursor, over the
+    // selection, as the edit's own paste does, and the source keeps ten code
+    // units of it.
+    void pasteIntoSourceEdit_data() {
+        QTest::addColumn<int>("from");  // the selection, from the cursor to `to`
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("shiftInsert");  // else Ctrl+V
+        QTest::addColumn<QString>("source");
+        QTest::newRow("at the cursor")
+            << 2 << 2 << QStringLiteral("XY") << false << QStringLiteral("ABXYCD");
+        QTest::newRow("over the selection")
+            << 3 << 1 << QStringLiteral("XY") << false << QStringLiteral("AXYD");
+        QTest::newRow("Shift+Insert")
+            << 4 << 4 << QStringLiteral("E") << true << QStringLiteral("ABCDE");
+        QTest::newRow("a long text")
+            << 2 << 2 << QString(200000, QLatin1Char('Z')) << false << QStringLiteral("ABZZZZZZZZ");
+        QTest::newRow("an empty text removes the selection")
+            << 0 << 2 << QString() << false << QStringLiteral("CD");
+    }
+    void pasteIntoSourceEdit() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, clipboard);
+        QFETCH(bool, shiftInsert);
+        QFETCH(QString, source);
+        auto* edit = child<QLineEdit>("Edit1");
+        edit->setFocus(Qt::OtherFocusReason);
+        setClipboard(clipboard);
+        edit->setCursorPosition(from);
+        edit->cursorForward(true, to - from);
+        if (shiftInsert) {
+            QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(edit->text(), source);
+        QVERIFY(form_->engine().letter == source.toStdU16String());
+    }
+
     // While a generation runs the input area is still open, but the input it
     // reads must not change under it.
     void sourceEditDuringAGeneration() {
