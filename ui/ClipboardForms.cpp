@@ -67,6 +67,15 @@ QPointer<ClipboardForms>& HeldForms() {
 }
 
 #if defined(NARABIO_WITH_XCB)
+xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
 // Other X programs may ask for the clipboard text in the old 8-bit forms
 // STRING and TEXT. Qt makes those when asked, from the UTF-8 form through a
 // UTF-16 copy to Latin-1: three bytes for every byte of the UTF-8 form, taken
@@ -95,15 +104,6 @@ class LegacyTextRequests final : public QAbstractNativeEventFilter {
     }
 
   private:
-    static xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
-        const xcb_intern_atom_cookie_t cookie =
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    }
-
     // Tells the requestor that the text cannot be had in that form.
     void Decline(const xcb_selection_request_event_t& request) const {
         xcb_selection_notify_event_t notify{};
@@ -124,6 +124,55 @@ class LegacyTextRequests final : public QAbstractNativeEventFilter {
     xcb_connection_t* const connection_;
     const xcb_atom_t clipboard_;
     const xcb_atom_t text_;
+};
+
+// What the last drag of another program over the program's windows offers, as
+// its XdndEnter and XdndDrop messages tell.
+struct ForeignDrag {
+    xcb_window_t source = XCB_NONE;
+    // More than three types: the source's XdndTypeList lists them all.
+    bool typeList = false;
+    xcb_atom_t types[3] = {XCB_NONE, XCB_NONE, XCB_NONE};
+    bool dropped = false;
+    // The server time of the drop, at which the source's selection is asked for.
+    xcb_timestamp_t dropTime = XCB_CURRENT_TIME;
+};
+
+ForeignDrag& LastDrag() {
+    static ForeignDrag drag;
+    return drag;
+}
+
+// Follows the XDND messages that reach the program's windows; Qt handles them
+// as ever. A drop's QDropEvent is delivered while its XdndDrop is handled.
+class DragWatch final : public QAbstractNativeEventFilter {
+  public:
+    explicit DragWatch(xcb_connection_t* connection)
+        : enter_(Intern(connection, "XdndEnter")), drop_(Intern(connection, "XdndDrop")) {}
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->format != 32 || client->type == XCB_NONE) return false;
+        const std::uint32_t* data = client->data.data32;
+        ForeignDrag& drag = LastDrag();
+        if (client->type == enter_) {
+            drag = ForeignDrag{};
+            drag.source = data[0];
+            drag.typeList = (data[1] & 1) != 0;
+            std::copy(data + 2, data + 5, drag.types);
+        } else if (client->type == drop_ && data[0] == drag.source) {
+            drag.dropped = true;
+            drag.dropTime = data[2];
+        }
+        return false;
+    }
+
+  private:
+    const xcb_atom_t enter_;
+    const xcb_atom_t drop_;
 };
 #endif
 
@@ -207,15 +256,17 @@ class SelectionReader {
         if (screens.rem == 0) return;
 
         const char* const names[] = {
-            "CLIPBOARD", "TARGETS", "UTF8_STRING",      "text/plain;charset=utf-8",
-            "TEXT",      "INCR",    "NARABIO_SELECTION"};
+            "CLIPBOARD",    "TARGETS",          "UTF8_STRING", "text/plain;charset=utf-8",
+            "TEXT",         "text/plain",       "INCR",        "XdndSelection",
+            "XdndTypeList", "NARABIO_SELECTION"};
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (std::size_t i = 0; i < std::size(names); ++i) {
             cookies[i] = xcb_intern_atom(
                 connection_, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
         }
-        xcb_atom_t* const atoms[] = {&clipboard_, &targets_, &utf8String_, &textPlainUtf8_,
-                                     &text_,      &incr_,    &property_};
+        xcb_atom_t* const atoms[] = {&clipboard_,    &targets_,   &utf8String_, &textPlainUtf8_,
+                                     &text_,         &textPlain_, &incr_,       &xdndSelection_,
+                                     &xdndTypeList_, &property_};
         static_assert(std::size(atoms) == std::size(names));
         bool interned = true;
         for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -255,19 +306,57 @@ class SelectionReader {
         if (window_ == XCB_NONE) return false;
         const xcb_atom_t selection =
             mode == QClipboard::Selection ? xcb_atom_t{XCB_ATOM_PRIMARY} : clipboard_;
-        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-            connection_, xcb_get_selection_owner(connection_, selection), nullptr));
-        if (!owner || owner->owner == XCB_NONE) return false;
+        if (!Owned(selection)) return false;
         const xcb_atom_t target = TextTarget(selection);
-        if (target == XCB_NONE || !Convert(selection, target)) return false;
+        if (target == XCB_NONE || !Convert(selection, target, XCB_CURRENT_TIME)) return false;
+        return Transfer(counter, utf8);
+    }
+
+    // Reads the text that a drag's source drops (XdndSelection, at the time of
+    // the drop) into counter, in the best text form among the types the drag
+    // offers; as Read otherwise.
+    bool ReadDrop(const ForeignDrag& drag, UnitCounter& counter, bool& utf8) {
+        if (window_ == XCB_NONE || !Owned(xdndSelection_)) return false;
+        xcb_atom_t target = XCB_NONE;
+        if (drag.typeList) {
+            Reply<xcb_get_property_reply_t> list(
+                xcb_get_property_reply(connection_,
+                                       xcb_get_property(connection_, 0, drag.source, xdndTypeList_,
+                                                        XCB_ATOM_ATOM, 0, kMostTargets),
+                                       nullptr));
+            if (list && list->format == 32) {
+                const auto* types =
+                    static_cast<const xcb_atom_t*>(xcb_get_property_value(list.get()));
+                target = BestText(types, types + xcb_get_property_value_length(list.get()) / 4);
+            }
+        } else {
+            target = BestText(std::begin(drag.types), std::end(drag.types));
+        }
+        if (target == XCB_NONE || !Convert(xdndSelection_, target, drag.dropTime)) return false;
         return Transfer(counter, utf8);
     }
 
   private:
-    // The first of UTF8_STRING, text/plain;charset=utf-8, STRING and TEXT that
-    // the owner lists among its targets; XCB_NONE when it lists none.
+    bool Owned(xcb_atom_t selection) {
+        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+        return owner && owner->owner != XCB_NONE;
+    }
+
+    // The first of UTF8_STRING, text/plain;charset=utf-8, STRING, TEXT and
+    // text/plain (UTF-8, as Qt reads it) among the forms offered; XCB_NONE
+    // when there is none of them.
+    xcb_atom_t BestText(const xcb_atom_t* offered, const xcb_atom_t* end) const {
+        for (const xcb_atom_t wanted :
+             {utf8String_, textPlainUtf8_, xcb_atom_t{XCB_ATOM_STRING}, text_, textPlain_}) {
+            if (std::find(offered, end, wanted) != end) return wanted;
+        }
+        return XCB_NONE;
+    }
+
+    // The best text form the owner lists among its targets.
     xcb_atom_t TextTarget(xcb_atom_t selection) {
-        if (!Convert(selection, targets_)) return XCB_NONE;
+        if (!Convert(selection, targets_, XCB_CURRENT_TIME)) return XCB_NONE;
         Reply<xcb_get_property_reply_t> list(
             xcb_get_property_reply(connection_,
                                    xcb_get_property(connection_, 1, window_, property_,
@@ -275,18 +364,13 @@ class SelectionReader {
                                    nullptr));
         if (!list || list->format != 32) return XCB_NONE;
         const auto* offered = static_cast<const xcb_atom_t*>(xcb_get_property_value(list.get()));
-        const auto* const end = offered + xcb_get_property_value_length(list.get()) / 4;
-        for (const xcb_atom_t wanted :
-             {utf8String_, textPlainUtf8_, xcb_atom_t{XCB_ATOM_STRING}, text_}) {
-            if (std::find(offered, end, wanted) != end) return wanted;
-        }
-        return XCB_NONE;
+        return BestText(offered, offered + xcb_get_property_value_length(list.get()) / 4);
     }
 
     // Asks the owner to put the selection in the form target on the window's
-    // property; true once it has.
-    bool Convert(xcb_atom_t selection, xcb_atom_t target) {
-        xcb_convert_selection(connection_, window_, selection, target, property_, XCB_CURRENT_TIME);
+    // property, as of time; true once it has.
+    bool Convert(xcb_atom_t selection, xcb_atom_t target, xcb_timestamp_t time) {
+        xcb_convert_selection(connection_, window_, selection, target, property_, time);
         while (const Reply<xcb_generic_event_t> event = NextEvent()) {
             if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY) continue;
             const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
@@ -324,7 +408,8 @@ class SelectionReader {
     // Counts the property's value, of which slice is the first read, one slice
     // after the other until the counter is finished or the value ends.
     bool Take(Reply<xcb_get_property_reply_t> slice, UnitCounter& counter, bool& utf8) {
-        utf8 = slice->type == utf8String_ || slice->type == textPlainUtf8_;
+        utf8 = slice->type == utf8String_ || slice->type == textPlainUtf8_ ||
+               slice->type == textPlain_;
         std::uint32_t offset = 0;
         for (;;) {
             const int length = xcb_get_property_value_length(slice.get());
@@ -382,7 +467,10 @@ class SelectionReader {
     xcb_atom_t utf8String_ = XCB_NONE;
     xcb_atom_t textPlainUtf8_ = XCB_NONE;
     xcb_atom_t text_ = XCB_NONE;
+    xcb_atom_t textPlain_ = XCB_NONE;
     xcb_atom_t incr_ = XCB_NONE;
+    xcb_atom_t xdndSelection_ = XCB_NONE;
+    xcb_atom_t xdndTypeList_ = XCB_NONE;
     xcb_atom_t property_ = XCB_NONE;
 };
 #endif
@@ -478,6 +566,36 @@ std::optional<ForeignText> ReadForeignText(QClipboard::Mode mode, qsizetype enou
     return ForeignText{counter.units(), counter.start(utf8)};
 #else
     Q_UNUSED(mode);
+    Q_UNUSED(enough);
+    Q_UNUSED(keep);
+    return std::nullopt;
+#endif
+}
+
+void StartDropWatch() {
+#if defined(NARABIO_WITH_XCB)
+    static bool started = false;
+    if (started) return;
+    started = true;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    // Lives as long as the program.
+    qGuiApp->installNativeEventFilter(new DragWatch(x11->connection()));
+#endif
+}
+
+std::optional<ForeignText> ReadForeignDrop(qsizetype enough, qsizetype keep) {
+#if defined(NARABIO_WITH_XCB)
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    ForeignDrag& drag = LastDrag();
+    if (!drag.dropped) return std::nullopt;
+    drag.dropped = false;
+    UnitCounter counter(enough, keep);
+    bool utf8 = true;
+    SelectionReader reader(std::chrono::steady_clock::now() + kForeignTextTime);
+    if (!reader.ReadDrop(drag, counter, utf8)) return ForeignText{};
+    return ForeignText{counter.units(), counter.start(utf8)};
+#else
     Q_UNUSED(enough);
     Q_UNUSED(keep);
     return std::nullopt;

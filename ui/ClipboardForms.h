@@ -3,7 +3,8 @@
 // The forms a copied text is served in from the clipboard. The platform file's
 // SetClipboardText makes them all when the text is copied, so that serving a
 // paste later, from the event loop, takes no large memory. And the reading of
-// another program's text on X11, which takes no more of it than is asked for.
+// another program's text on X11, from the clipboard or from a drop, which
+// takes no more of it than is asked for.
 
 #include <QClipboard>
 #include <QMimeData>
@@ -44,5 +45,15 @@ struct ForeignText {
 // offers no text. Qt's own connection to the X server is not used.
 // std::nullopt when the program does not run on X11.
 std::optional<ForeignText> ReadForeignText(QClipboard::Mode mode, qsizetype enough, qsizetype keep);
+
+// On X11, starts (once) to follow the XDND messages of other programs' drags
+// over the program's windows: which types the drag offers, and when it drops.
+void StartDropWatch();
+// On X11, while the drop of another program's drag is delivered, reads its
+// text from the drag's source (the XdndSelection, asked for at the time of the
+// drop) as ReadForeignText reads the clipboard's, in the best text form among
+// the drag's types. std::nullopt when the program does not run on X11 or no
+// drop of another program's drag has been seen.
+std::optional<ForeignText> ReadForeignDrop(qsizetype enough, qsizetype keep);
 
 }  // namespace narabio::platform

@@ -1,16 +1,11 @@
 #include "ui/KeyboardCommands.h"
 
-#include <QClipboard>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QShortcut>
 
 #include "control/ControlWindow.h"
-#include "ui/Platform.h"
+#include "ui/SourcePaste.h"
 #include "ui/SpeedButton.h"
 #include "ui/Unit1.h"
 
@@ -28,53 +23,6 @@ void PressIfOpen(SpeedButton* button) {
     if (button->isEnabled()) button->requestClick();
 }
 
-// The source is the edit's first ten code units: of a pasted text no more
-// can count.
-constexpr qsizetype kSourceUnits = 10;
-
-// Pastes into the source edit, as the edit's own would, but of the clipboard's
-// text only its start: a long text of another program is neither read whole
-// nor waited for longer than the platform file allows.
-class SourcePaste final : public QObject {
-  public:
-    explicit SourcePaste(QLineEdit* edit) : QObject(edit), edit_(edit) {
-        edit->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != edit_) return false;
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->matches(QKeySequence::Paste)) return false;
-            // Ctrl+Shift+Insert pastes the selection where the system has one.
-            const bool selection = key->key() == Qt::Key_Insert &&
-                                   key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                                   QGuiApplication::clipboard()->supportsSelection();
-            if (edit_->isReadOnly()) return true;
-            const QString text = platform::ClipboardTextStart(
-                kSourceUnits, selection ? QClipboard::Selection : QClipboard::Clipboard);
-            if (!text.isEmpty() || edit_->hasSelectedText()) edit_->insert(text);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            // The middle button pastes the selection where the system has one.
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::MiddleButton ||
-                !QGuiApplication::clipboard()->supportsSelection()) {
-                return false;
-            }
-            if (edit_->isReadOnly()) return true;
-            edit_->deselect();
-            edit_->insert(platform::ClipboardTextStart(kSourceUnits, QClipboard::Selection));
-            return true;
-        }
-        return false;
-    }
-
-  private:
-    QLineEdit* const edit_;
-};
-
 }  // namespace
 
 void InstallKeyboardCommands(TMform& form) {
@@ -83,7 +31,7 @@ void InstallKeyboardCommands(TMform& form) {
     SpeedButton* undo = Button(form, Control::sbUndo);
     if (!edit || !generate || !undo) return;
 
-    new SourcePaste(edit);
+    InstallSourcePaste(edit);
 
     // Return and the keypad's Enter.
     QObject::connect(edit, &QLineEdit::returnPressed, generate,

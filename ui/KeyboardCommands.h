@@ -7,9 +7,8 @@
 // command runs are dropped with every other input. After a command that
 // leaves the input area open (初期化, undo of the generation, a generation
 // that was interrupted or refused) the source edit takes the focus again.
-// A paste into the source edit (Ctrl+V, Shift+Insert; Ctrl+Shift+Insert and
-// the middle button paste the selection where the system has one) takes only
-// the first code units of the text, as many as the source keeps.
+// Pastes into the source edit (Ctrl+V, Shift+Insert and the like) are
+// SourcePaste's.
 
 namespace narabio {
 

@@ -239,6 +239,15 @@ QString ClipboardTextStart(qsizetype units, QClipboard::Mode mode) {
     return TextOf(*clipboard, mode).left(units);
 }
 
+void WatchForeignDrops() { StartDropWatch(); }
+
+std::optional<QString> DroppedTextStart(qsizetype units) {
+    if (units <= 0) return QString();
+    std::optional<ForeignText> read = ReadForeignDrop(units, units);
+    if (!read) return std::nullopt;
+    return read->units > 0 ? std::move(read->start) : QString();
+}
+
 bool ClearClipboard() {
     if (ClipboardFails()) return false;
     QClipboard* clipboard = QGuiApplication::clipboard();

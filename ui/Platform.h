@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace narabio::platform {
 
@@ -64,6 +65,17 @@ bool ClipboardTextLongerThan(qsizetype units);
 QString ClipboardTextStart(qsizetype units, QClipboard::Mode mode = QClipboard::Clipboard);
 // Empties the clipboard. True when it holds no text afterwards.
 bool ClearClipboard();
+
+// Starts, once, to follow the drags of other programs over the program's
+// windows, so that DroppedTextStart can read what they drop.
+void WatchForeignDrops();
+// The start of the text another program drops now (call it while the drop is
+// delivered), `units` code units, all of it when shorter, read as
+// ClipboardTextStart reads the clipboard's, with the same time limit: a null
+// text when the drop holds none or its owner has not handed it over in time.
+// std::nullopt where the system's drops are read through Qt alone (Windows,
+// Qt's offscreen platform), which reads the whole text.
+std::optional<QString> DroppedTextStart(qsizetype units);
 
 // Reads the F1 key's latch: true when F1 has gone down since the previous
 // read, which clears it; no window message is handled. `windowLatch` is the

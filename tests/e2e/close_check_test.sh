@@ -1,36 +1,42 @@
 #!/usr/bin/env bash
 # End-to-end runs of the close check and of pastes into the source edit while
-# another program holds the clipboard.
+# another program holds the clipboard, and of drops from another program.
 #
-#   close_check_test.sh PROGRAM CLOSER SILENT_OWNER [ARTIFACT_DIR]
+#   close_check_test.sh PROGRAM CLOSER SILENT_OWNER XDND_SOURCE [ARTIFACT_DIR]
 #
 # PROGRAM runs on a private Xvfb server under a 1.5 GB address-space limit
 # and, where the machine allows one, in a control group with a 1 GB memory
 # limit; CLOSER sends WM_DELETE_WINDOW, SILENT_OWNER takes the clipboard and
-# never answers a request for it.
+# never answers a request for it, XDND_SOURCE drags a text onto the source
+# edit and drops it.
 #
 # - xclip holds 400 MiB of "A". Ctrl+V in the source edit takes ten of them
-#   (順　　列 of two gives 90 entries "AA"). With a result made, closing asks
-#   "終了しますよ" and, after Yes, whether to empty the large clipboard; No
-#   closes the program with status 0. Its peak resident size stays small.
+#   (順　　列 of two gives 90 entries "AA"), and so does Paste in the edit's
+#   context menu. With a result made, closing asks "終了しますよ" and, after
+#   Yes, whether to empty the large clipboard; No closes the program with
+#   status 0. Its peak resident size stays small.
+# - 400 MiB of "A" dropped on the emptied source edit: it takes ten of them.
 # - Texts of exactly 100000 UTF-16 code units and of 100001, in one-, two-
 #   and four-byte UTF-8: only the longer ones are asked about.
 # - With the silent owner, Ctrl+V holds the window up for about two seconds
-#   and changes nothing; closing goes on within about two seconds of Yes,
-#   without the question about the clipboard.
+#   and changes nothing, the context menu opens after about two seconds, and
+#   a drop whose source never hands its text over holds the window up as
+#   long and changes nothing; closing goes on within about two seconds of
+#   Yes, without the question about the clipboard.
 #
 # Exit codes: 0 passed, 1 failed, 77 skipped (no X server, or no way to limit
 # the address space here).
 set -euo pipefail
 
-if (($# < 3)); then
-    echo "usage: $0 PROGRAM CLOSER SILENT_OWNER [ARTIFACT_DIR]" >&2
+if (($# < 4)); then
+    echo "usage: $0 PROGRAM CLOSER SILENT_OWNER XDND_SOURCE [ARTIFACT_DIR]" >&2
     exit 2
 fi
 program=$1
 closer=$2
 silent_owner=$3
-artifacts=${4:-}
+xdnd_source=$4
+artifacts=${5:-}
 
 readonly AS_LIMIT_MB=1536
 readonly GROUP_LIMIT_BYTES=$((1024 * 1024 * 1024))
@@ -46,6 +52,10 @@ readonly ABOUT_FIRST_LINE='ナラビオ 3.1'
 
 [[ -x "$silent_owner" ]] || {
     echo "e2e: FAIL: silent clipboard owner not found: $silent_owner" >&2
+    exit 1
+}
+[[ -x "$xdnd_source" ]] || {
+    echo "e2e: FAIL: drag source not found: $xdnd_source" >&2
     exit 1
 }
 
@@ -185,6 +195,61 @@ wait_end() {
     ((status == 0)) || fail "the program ended with status $status ($(peak))"
 }
 
+# The program's visible windows besides the main window: the context menu,
+# when no message box is open.
+popups() {
+    xdotool search --onlyvisible --classname narabio 2>/dev/null | grep -vx "$win" || true
+}
+
+# open_edit_menu SECONDS: a right click on the source edit; the context menu
+# opens within SECONDS.
+open_edit_menu() {
+    local limit=$(($1 * 20)) i
+    # shellcheck disable=SC2046
+    click_at $(pos_edit1) 3
+    for ((i = 0; i < limit; i++)); do
+        [[ -n "$(popups)" ]] && return 0
+        app_alive || fail "the program ended instead of opening the source edit's menu ($(peak))"
+        sleep 0.05
+    done
+    fail "the source edit's menu did not open"
+}
+
+# close_edit_menu KEY: KEY chooses an item of the open menu (p: 貼り付け) or
+# closes it (Escape); the menu is gone then.
+close_edit_menu() {
+    local i
+    xdotool key "$1"
+    for ((i = 0; i < 100; i++)); do
+        [[ -z "$(popups)" ]] && return 0
+        app_alive || fail "the program ended after \"$1\" in the source edit's menu ($(peak))"
+        sleep 0.05
+    done
+    fail "the source edit's menu did not close after \"$1\""
+}
+
+# drop_on_edit MODE [ARG]: another X client drags a text onto the middle of
+# the source edit and drops it (see xdnd_source.cpp); what it reports is in
+# $workdir/drop.out.
+drop_on_edit() {
+    local X Y x y
+    eval "$(xdotool getwindowgeometry --shell "$win" | grep -E '^[XY]=')"
+    read -r x y <<<"$(pos_edit1)"
+    timeout 70 "$xdnd_source" "$win" $((X + x)) $((Y + y)) "$@" >"$workdir/drop.out" 2>&1 ||
+        fail "the drag could not be made: $(cat "$workdir/drop.out")"
+    grep -qx 'status accepted' "$workdir/drop.out" ||
+        fail "the source edit did not take the drag: $(tr '\n' ' ' <"$workdir/drop.out")"
+}
+
+# drop_report: what the drag source reports, on one line.
+drop_report() { tr '\n' ',' <"$workdir/drop.out" | sed 's/,$//; s/,/, /g'; }
+
+# empty_edit: the source edit, emptied, has the focus.
+empty_edit() {
+    click edit1
+    xdotool key --clearmodifiers ctrl+a BackSpace
+}
+
 make_result() {
     click edit1
     xdotool key --clearmodifiers ctrl+a
@@ -223,6 +288,44 @@ expect_message "$CLOSE_QUESTION" "$DIALOG_TITLE" alt+y 10
 wait_end 10
 log "Ctrl+V took ten code units: 90 entries \"AA\"; closed with status 0, $(peak)"
 check_peak "with the paste"
+
+# The source edit's context menu looks at the clipboard as it opens, and its
+# Paste reads the text.
+own_text <(head -c "${BIG_MB}M" /dev/zero | tr '\0' A)
+start_limited
+click edit1
+xdotool key --clearmodifiers ctrl+a
+started=$(now_ms)
+open_edit_menu 10
+opened=$(($(now_ms) - started))
+close_edit_menu p
+click count 2
+click sbPM
+copy_expect "the menu's 貼り付け and 順　　列 of two" "$workdir/expected"
+"$closer" "$win" || fail "the close request could not be sent"
+expect_message "$CLOSE_QUESTION" "$DIALOG_TITLE" alt+y 10
+wait_end 10
+log "the source edit's menu opened $opened ms after the right click; 貼り付け took ten code units: 90 entries \"AA\"; closed with status 0, $(peak)"
+check_peak "with the menu's paste"
+
+# A drop of 400 MiB from another program.
+stop_owner
+start_limited
+empty_edit
+started=$(now_ms)
+drop_on_edit big "$BIG_MB"
+dropped=$(($(now_ms) - started))
+app_alive || fail "the program ended with the drop ($(peak))"
+grep -qx 'finished accepted' "$workdir/drop.out" ||
+    fail "the drop was not taken: $(drop_report)"
+click count 2
+click sbPM
+copy_expect "a drop of $BIG_MB MiB and 順　　列 of two" "$workdir/expected"
+"$closer" "$win" || fail "the close request could not be sent"
+expect_message "$CLOSE_QUESTION" "$DIALOG_TITLE" alt+y 10
+wait_end 10
+log "a drop of $BIG_MB MiB took ten code units in $dropped ms ($(drop_report)): 90 entries \"AA\"; closed with status 0, $(peak)"
+check_peak "with the drop"
 
 # 2. The threshold: without a result, closing asks only about the clipboard.
 # CHARACTER COUNT [END]: the text is COUNT times CHARACTER, then END.
@@ -265,6 +368,25 @@ expect_message "$ABOUT_FIRST_LINE" 情報 Return 20
 held=$(($(now_ms) - started))
 log "Ctrl+V with the silent owner: the window answered $held ms later"
 ((held < HOLD_LIMIT_MS)) || fail "Ctrl+V held the window up for $held ms"
+# The menu opens once the owner has had its time; its 貼り付け is closed.
+started=$(now_ms)
+open_edit_menu 20
+opened=$(($(now_ms) - started))
+xdotool key p
+sleep 0.5
+[[ -n "$(popups)" ]] || fail "貼り付け was open in the menu with the silent owner"
+close_edit_menu Escape
+log "the source edit's menu with the silent owner opened $opened ms after the right click"
+((opened < HOLD_LIMIT_MS)) || fail "the source edit's menu opened only after $opened ms"
+# A drop whose source never hands its text over: the program ends the drop
+# (XdndFinished) once it has stopped waiting for the text.
+started=$(now_ms)
+drop_on_edit silent
+held=$(($(now_ms) - started))
+grep -qx 'finished refused' "$workdir/drop.out" ||
+    fail "the drop from a source that never answers was not refused: $(drop_report)"
+log "a drop from a source that never answers: refused $held ms after the drag began ($(drop_report))"
+((held < HOLD_LIMIT_MS)) || fail "the drop held the window up for $held ms"
 # The source is still ABCD. The copy replaces the silent owner, which then
 # takes the clipboard again.
 click sbPM

@@ -5,23 +5,29 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTranslator>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -565,6 +571,193 @@ class WindowTest : public QObject {
         }
         QCOMPARE(edit->text(), source);
         QVERIFY(form_->engine().letter == source.toStdU16String());
+    }
+
+    // The source edit's context menu is Qt's own for a line edit, item for
+    // item, in Qt's Japanese: the same texts and keys, separators, icons and
+    // states.
+    void sourceEditMenu_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");  // the selection, from the cursor to `to`
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("typed");  // typed at the end first (something to undo)
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("undoKey");  // the window's Ctrl+Z, which hides the item's key
+        QTest::newRow("start-up") << QStringLiteral("ABCD") << 4 << 4 << QString() << QString()
+                                  << false << true;
+        QTest::newRow("a selection, a text on the clipboard")
+            << QStringLiteral("ABCD") << 1 << 3 << QString() << QStringLiteral("XY") << false
+            << true;
+        QTest::newRow("all selected after typing, a long text on the clipboard")
+            << QStringLiteral("AB") << 0 << 4 << QStringLiteral("CD")
+            << QString(200000, QLatin1Char('Z')) << false << true;
+        QTest::newRow("without the window's Ctrl+Z")
+            << QStringLiteral("ABCD") << 0 << 1 << QStringLiteral("E") << QStringLiteral("XY")
+            << false << false;
+        QTest::newRow("an empty edit")
+            << QString() << 0 << 0 << QString() << QStringLiteral("XY") << false << true;
+        QTest::newRow("read-only") << QStringLiteral("ABCD") << 0 << 2 << QString()
+                                   << QStringLiteral("XY") << true << true;
+    }
+    void sourceEditMenu() {
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, typed);
+        QFETCH(QString, clipboard);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, undoKey);
+        QTranslator japanese;
+        const bool translated =
+            japanese.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (translated) QCoreApplication::installTranslator(&japanese);
+        const auto untranslate =
+            qScopeGuard([&] { QCoreApplication::removeTranslator(&japanese); });
+        auto* key = form_->findChild<QShortcut*>(QStringLiteral("undoKey"));
+        QVERIFY(key);
+        key->setEnabled(undoKey);
+        auto* edit = child<QLineEdit>("Edit1");
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->setText(text);
+        edit->end(false);
+        QTest::keyClicks(edit, typed);
+        edit->setCursorPosition(from);
+        edit->cursorForward(true, to - from);
+        edit->setReadOnly(readOnly);
+        setClipboard(clipboard);
+
+        const auto items = [](const QMenu* menu) {
+            QStringList list{menu->objectName()};
+            for (const QAction* a : menu->actions()) {
+                list << (a->isSeparator() ? QStringLiteral("---") : a->text()) +
+                            (a->isEnabled() ? QString() : QStringLiteral(" (closed)")) +
+                            (a->icon().isNull() ? QString() : u' ' + a->icon().name());
+            }
+            return list;
+        };
+        const std::unique_ptr<QMenu> standard(edit->createStandardContextMenu());
+        const QPoint at = edit->rect().center();
+        QContextMenuEvent asked(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+        QCoreApplication::sendEvent(edit, &asked);
+        QVERIFY(asked.isAccepted());
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->parentWidget(), edit);
+        QCOMPARE(items(menu), items(standard.get()));
+        if (translated && !readOnly) {
+            QCOMPARE(menu->actions().value(0)->text(),
+                     undoKey
+                         ? QStringLiteral("元に戻す(&U)")
+                         : QStringLiteral("元に戻す(&U)\t") +
+                               QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
+        }
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        edit->setReadOnly(false);
+        key->setEnabled(true);
+    }
+
+    // The items of the source edit's menu act on the edit as Qt's do; Paste
+    // takes ten code units of the clipboard's text, as Ctrl+V does.
+    void sourceEditMenuItems_data() {
+        QTest::addColumn<int>("from");  // the selection, from the cursor to `to`
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("later");  // put on the clipboard while the menu is open
+        QTest::addColumn<int>("item");       // in the order of the menu, separators counted
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("clipboardAfter");
+        const QString none;
+        const QString noText = QStringLiteral("<no text>");
+        const QString xy = QStringLiteral("XY");
+        const QString z(200000, QLatin1Char('Z'));
+        QTest::newRow("undo") << 4 << 4 << none << none << 0 << QStringLiteral("ABCD") << none
+                              << noText;
+        QTest::newRow("redo") << 4 << 4 << none << none << 1 << QStringLiteral("ABCDE") << none
+                              << noText;
+        QTest::newRow("cut") << 1 << 3 << none << none << 3 << QStringLiteral("ADE") << none
+                             << QStringLiteral("BC");
+        QTest::newRow("copy") << 1 << 3 << none << none << 4 << QStringLiteral("ABCDE")
+                              << QStringLiteral("BC") << QStringLiteral("BC");
+        QTest::newRow("paste at the cursor")
+            << 2 << 2 << xy << none << 5 << QStringLiteral("ABXYCDE") << none << xy;
+        QTest::newRow("paste over the selection")
+            << 1 << 4 << xy << none << 5 << QStringLiteral("AXYE") << none << xy;
+        QTest::newRow("paste of a long text")
+            << 2 << 2 << z << none << 5 << QStringLiteral("ABZZZZZZZZ") << none << z;
+        QTest::newRow("paste of a text put on the clipboard meanwhile")
+            << 2 << 2 << xy << QStringLiteral("PQR") << 5 << QStringLiteral("ABPQRCDE") << none
+            << QStringLiteral("PQR");
+        QTest::newRow("delete") << 1 << 3 << none << none << 6 << QStringLiteral("ADE") << none
+                                << noText;
+        QTest::newRow("select all") << 1 << 1 << none << none << 8 << QStringLiteral("ABCDE")
+                                    << QStringLiteral("ABCDE") << noText;
+    }
+    void sourceEditMenuItems() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, later);
+        QFETCH(int, item);
+        QFETCH(QString, source);
+        QFETCH(QString, selected);
+        QFETCH(QString, clipboardAfter);
+        auto* edit = child<QLineEdit>("Edit1");
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("E"));
+        if (item == 1) edit->undo();
+        edit->setCursorPosition(from);
+        edit->cursorForward(true, to - from);
+        if (!clipboard.isEmpty()) setClipboard(clipboard);
+        const QPoint at = edit->rect().center();
+        QContextMenuEvent asked(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+        QCoreApplication::sendEvent(edit, &asked);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        if (!later.isEmpty()) setClipboard(later);
+        QAction* action = menu->actions().value(item);
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        menu->close();
+        QCOMPARE(edit->text(), source);
+        QCOMPARE(edit->selectedText(), selected);
+        QCOMPARE(clipboardText(), clipboardAfter);
+        QVERIFY(form_->engine().letter == source.toStdU16String());
+    }
+
+    // The closed source edit shows no menu, as Qt's disabled edit shows none;
+    // while a command runs, a menu opened before takes no paste.
+    void sourceEditMenuWhenClosed() {
+        auto* edit = child<QLineEdit>("Edit1");
+        setClipboard(QStringLiteral("XY"));
+        const QPoint at = edit->rect().center();
+        QContextMenuEvent opened(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+        QCoreApplication::sendEvent(edit, &opened);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* paste = menu->actions().value(5);
+        QVERIFY(paste && paste->isEnabled());
+        bool wasRunning = false;
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            paste->trigger();
+        });
+        click(button("sbPM"));
+        QVERIFY(wasRunning);
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJ"));
+        QVERIFY(form_->engine().letter == u"ABCDEFGHIJ");
+
+        QVERIFY(!edit->isEnabled());
+        QContextMenuEvent closed(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+        QCoreApplication::sendEvent(edit, &closed);
+        QVERIFY(!QApplication::activePopupWidget());
     }
 
     // While a generation runs the input area is still open, but the input it
