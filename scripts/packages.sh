@@ -27,6 +27,15 @@ NARABIO_TEST_PACKAGES=(
     lintian desktop-file-utils appstream appstream-compose
 )
 
+# The window's F1 benchmark (bench/f1_window.sh): the virtual X server and the
+# tools of the end-to-end tests, the XTest extension for its key presses and a
+# compiler for its client, and stress-ng to keep every core busy.
+NARABIO_BENCH_PACKAGES=(
+    build-essential
+    xvfb xauth xdotool xclip x11-utils libx11-dev libxtst-dev
+    stress-ng
+)
+
 # The ThreadSanitizer stage of the tests: clang and LLVM's OpenMP runtime with
 # its Archer tool, which tells ThreadSanitizer how the runtime's threads meet.
 NARABIO_TSAN_PACKAGES=(
