@@ -176,7 +176,7 @@ bool Engine::UseWorkers(std::uint64_t entries, std::uint64_t bytesNeeded) {
     const std::uint64_t beside =
         static_cast<std::uint64_t>(parallel::RunningWorkers()) + (avail - need) / perThread;
     const int workers = static_cast<int>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(parallel::Workers()), beside + 1));
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(parallel::Workers()), beside));
     parallel::LimitWorkers(workers);
     return workers > 1;
 }

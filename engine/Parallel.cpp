@@ -106,10 +106,12 @@ void Run::poll() {
     nextPoll_ = Clock::now() + interval_;
 }
 
+// The workers park at their next checkpoint while the question comes up: on
+// a busy machine a worker may wait a while for a processor before it sees the
+// pause, and the question does not wait for it.
 void Run::askWhilePaused() {
     std::unique_lock lock(mutex_);
     pause_ = true;
-    changed_.wait(lock, [this] { return parked_ + finished_ == team_; });
     lock.unlock();
     bool ok = false;
     try {
@@ -135,11 +137,7 @@ void Run::askWhilePaused() {
 
 void Run::park() {
     std::unique_lock lock(mutex_);
-    if (!pause_) return;
-    ++parked_;
-    changed_.notify_all();
     resume_.wait(lock, [this] { return !pause_.load(); });
-    --parked_;
 }
 
 void Run::runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, Worker& w) {
@@ -152,20 +150,6 @@ void Run::runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, 
         std::lock_guard lock(mutex_);
         if (!failure_) failure_ = std::current_exception();
         stop_ = true;
-    }
-}
-
-// The calling thread's share of a phase: tasks like any worker, with the
-// latch read between them and at their checkpoints; then, until the workers
-// are done, the latch alone. The end of a phase is usually near by then, and
-// a thread woken from sleep takes a while to run again: it first waits
-// without sleeping, for a millisecond at most.
-void Run::workAndPoll(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task) {
-    takeTasks(tasks, task);
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1);
-    while (finished_.load(std::memory_order_acquire) != team_ && Clock::now() < until) {
-        if (pollDue()) poll();
-        std::this_thread::yield();
     }
 }
 
@@ -199,18 +183,19 @@ bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> tas
     if (stop_) return false;
     if (tasks == 0) return true;
     nextTask_ = 0;
-    parked_ = 0;
     finished_ = 0;
     team_ = 0;
     std::exception_ptr windowFailure;
 
-    // The calling thread is one of the workers; with a single worker it only
-    // reads the latch. Every phase has the whole team, even with fewer tasks
-    // than workers: a smaller team makes libgomp end the threads it no longer
-    // needs, and with winpthreads (the Windows build) a thread that is ending
-    // while the program exits can deadlock against libgomp's handler at exit.
-    const bool callerWorks = workers_ > 1;
-#pragma omp parallel num_threads(callerWorks ? workers_ : 2)
+    // The calling thread only reads the latch, sleeping in between: on a
+    // machine whose processors are all busy, a thread that wakes from sleep
+    // gets one at once, where one that works waits its turn with the rest. It
+    // takes the tasks itself only when the runtime gives it no workers. Every
+    // phase has the whole team, even with fewer tasks than workers: a smaller
+    // team makes libgomp end the threads it no longer needs, and with
+    // winpthreads (the Windows build) a thread that is ending while the
+    // program exits can deadlock against libgomp's handler at exit.
+#pragma omp parallel num_threads(workers_ + 1)
     {
         const int id = omp_get_thread_num();
         if (id == 0) {
@@ -226,7 +211,6 @@ bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> tas
                         team_ = team;
                     }
                     changed_.notify_all();
-                    if (callerWorks && tasks > 1) workAndPoll(tasks, task);
                     pollLoop();
                 }
             } catch (...) {
@@ -240,7 +224,7 @@ bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> tas
                 changed_.wait(lock, [this] { return finished_ == team_; });
             }
         } else {
-            Worker w(*this, callerWorks ? id : id - 1, false);
+            Worker w(*this, id - 1, false);
             while (!stop_.load(std::memory_order_acquire)) {
                 if (pause_.load(std::memory_order_acquire)) park();
                 if (stop_.load(std::memory_order_acquire)) break;

@@ -4,9 +4,8 @@
 // thread) keeps the window alive while the workers run: every poll interval it
 // moves the progress bar and reads the F1 latch, and on a press it pauses the
 // workers, asks the question and either lets them go on or stops them. Only the
-// calling thread ever touches the window; the workers see two flags. In a phase
-// of more than one task the calling thread is one of the workers and reads the
-// latch at its checkpoints.
+// calling thread ever touches the window; the workers see two flags. It does
+// no work of its own, so that it wakes on time however busy the machine is.
 
 #include <algorithm>
 #include <atomic>
@@ -53,8 +52,9 @@ class FunctionRef<R(Args...)> {
 
 namespace parallel {
 
-// Threads that work on a large list, the calling thread among them. Default:
-// one per processor. 1 means that every list takes the one-thread path.
+// Threads that work on a large list beside the calling thread, which reads
+// the latch. Default: one per processor. 1 means that every list takes the
+// one-thread path.
 int Workers();
 // 0 goes back to the default.
 void SetWorkers(int workers);
@@ -143,10 +143,9 @@ class Run {
     // One phase: task(t, worker) for every t from 0 to tasks - 1, each task
     // once, in any order and on any worker. Workers check the flags between
     // tasks, so a task should take well under a millisecond or call
-    // checkpoint() now and then; on the calling thread, that is where the
-    // latch is read. The one task of a phase of one goes to another thread,
-    // so that a task that blocks (freeing memory) does so while the calling
-    // thread reads the latch. True when every task ran to its end; false when
+    // checkpoint() now and then. Tasks run on the workers, so that a task that
+    // blocks (freeing memory) does so while the calling thread reads the
+    // latch. True when every task ran to its end; false when
     // the user stopped the run or memory ran out (then no later phase should
     // start). An exception other than std::bad_alloc from a task or from the
     // window is thrown again here once every thread has left.
@@ -168,12 +167,12 @@ class Run {
     friend class Worker;
 
     void pollLoop();
-    void workAndPoll(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task);
     void poll();
     void askWhilePaused();
     void park();
     // The calling thread takes tasks, reading the latch between them and at
-    // their checkpoints, until none is left.
+    // their checkpoints, until none is left: when the runtime gives it no
+    // workers.
     void takeTasks(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task);
     void runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, Worker& w);
     void publishProgress();
@@ -198,11 +197,10 @@ class Run {
     std::atomic<bool> outOfMemory_{false};
 
     std::mutex mutex_;
-    std::condition_variable changed_;  // a worker parked or finished
+    std::condition_variable changed_;  // a worker finished
     std::condition_variable resume_;   // the pause is over
-    int parked_ = 0;
-    std::atomic<int> finished_{0};  // changed under mutex_, also read without it
-    int team_ = 0;                  // workers beside the calling thread in the current phase
+    std::atomic<int> finished_{0};     // changed under mutex_, also read without it
+    int team_ = 0;                     // workers beside the calling thread in the current phase
     std::exception_ptr failure_;
 };
 

@@ -237,9 +237,9 @@ TEST(MemoryEstimate, ALargeStepRunsOnTheWorkersThatFit) {
         std::uint64_t newThreads;  // room for this many threads beside the step's buffers
         int running;               // workers beside the calling thread afterwards
     };
-    // One runs already (the step before had two workers); at most four in all.
+    // Two run already (the step before had two); at most four in all.
     // clang-format off
-    const Case cases[] = {{0, 1}, {1, 2}, {2, 3}, {9, 3}};
+    const Case cases[] = {{0, 2}, {1, 3}, {2, 4}, {9, 4}};
     // clang-format on
     auto step = [&](std::uint64_t memory, std::uint64_t cost, auto&& run) {
         ScriptedWindow fw;
@@ -265,7 +265,7 @@ TEST(MemoryEstimate, ALargeStepRunsOnTheWorkersThatFit) {
                                      " with room for " + std::to_string(c.newThreads);
             settings.workers(2);
             ASSERT_TRUE(step(kRoom, 0, generation)) << name;
-            ASSERT_EQ(parallel::RunningWorkers(), 1) << name;
+            ASSERT_EQ(parallel::RunningWorkers(), 2) << name;
             settings.workers(4);
             const std::uint64_t memory = kRoom + c.newThreads * kCost;
             if (!op) {

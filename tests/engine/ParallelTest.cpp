@@ -181,7 +181,10 @@ TEST_F(ParallelFrame, TheWorkersWaitWhileTheQuestionIsOpen) {
     fw.recordLog = false;
     fw.pressBeforePoll = {1};
     fw.answers = {false};
+    // The question does not wait for the workers: they park at their next
+    // checkpoint, a moment after it has come up.
     fw.onAsk = [&] {
+        std::this_thread::sleep_for(20ms);
         before = steps.load();
         std::this_thread::sleep_for(30ms);
         after = steps.load();
@@ -204,13 +207,15 @@ TEST_F(ParallelFrame, TheWorkersWaitWhileTheQuestionIsOpen) {
     EXPECT_FALSE(run.interrupted());
 }
 
-TEST_F(ParallelFrame, TheCallingThreadTakesATaskAndAsksFromWithinIt) {
+// The calling thread only reads the latch: it takes no task, and asks while
+// every worker is in the middle of one.
+TEST_F(ParallelFrame, TheCallingThreadAsksWhileEveryWorkerIsInATask) {
     std::atomic<bool> answered{false};
     std::atomic<int> ended{0};
     int endedAtQuestion = -1;
     std::thread::id asker;
     fw.recordLog = false;
-    // The first read comes before any task; the second from a checkpoint.
+    // The first read comes before any task; the second while they run.
     fw.pressBeforePoll = {2};
     fw.answers = {false};
     fw.onAsk = [&] {
@@ -238,8 +243,10 @@ TEST_F(ParallelFrame, TheCallingThreadTakesATaskAndAsksFromWithinIt) {
     ASSERT_EQ(fw.questions, Strings{u"中断します"});
     EXPECT_EQ(asker, std::this_thread::get_id());
     EXPECT_EQ(endedAtQuestion, 0) << "the question waited for a task to end";
-    EXPECT_NE(std::find(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), ranOn.end())
-        << "the calling thread took no task";
+    EXPECT_EQ(std::find(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), ranOn.end())
+        << "the calling thread took a task";
+    std::sort(ranOn.begin(), ranOn.end());
+    EXPECT_EQ(std::unique(ranOn.begin(), ranOn.end()), ranOn.end()) << "a worker took two tasks";
     EXPECT_EQ(ended.load(), run.workers());
 }
 
