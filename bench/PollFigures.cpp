@@ -63,7 +63,7 @@ class ClockWindow : public ScriptedWindow {
     ClockWindow() { recordLog = false; }
     bool readF1Latch() override {
         const Clock::time_point now = Clock::now();
-        if (now - last_ >= std::chrono::milliseconds(25)) last_ = now;
+        if (now - last_ >= std::chrono::milliseconds(10)) last_ = now;
         return false;
     }
     std::uint32_t quietPolls() override { return 1023; }
@@ -238,7 +238,7 @@ void LatencyTableOn(const Config& c, int workers) {
     }
     std::printf(
         "max gap: longest time without a read of the F1 latch (the window adds its event\n"
-        "interval, 25 ms, on top); tail: after the last read, where a press waits for the\n"
+        "interval, 10 ms, on top); tail: after the last read, where a press waits for the\n"
         "next command; gap w/o: the same run without the polls of the later passes;\n"
         "press->ask: F1 at 5, 25, 50, 75 and 95 %% of the run, answered OK (answered/pressed);\n"
         "OK ok: each OK returned false and left the list as it was. Largest: %.2f ms\n",

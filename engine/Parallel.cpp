@@ -16,7 +16,7 @@ std::atomic<int> gWorkers{0};
 std::atomic<int> gLimit{0};
 std::atomic<int> gRunning{0};
 std::atomic<std::size_t> gThreshold{std::size_t{1} << 20};
-std::atomic<std::int64_t> gIntervalMs{25};
+std::atomic<std::int64_t> gIntervalMs{10};
 std::atomic<std::size_t> gTaskSize{16384};
 std::atomic<std::size_t> gCacheBytes{std::size_t{64} << 20};
 

@@ -72,7 +72,7 @@ std::size_t Threshold();
 void SetThreshold(std::size_t entries);
 
 // How often the calling thread reads the F1 latch and moves the bar while the
-// workers run. Default: 25 ms.
+// workers run. Default: 10 ms.
 std::chrono::milliseconds PollInterval();
 void SetPollInterval(std::chrono::milliseconds interval);
 

@@ -49,7 +49,7 @@ class CommandGate : public QObject {
     // True when a close must wait for the running command; the window closes
     // once the command is over.
     bool DeferClose();
-    // Least time between two event pumps from the abort poll (25 ms).
+    // Least time between two event pumps from the abort poll (10 ms).
     void setPumpInterval(int milliseconds) { pumpIntervalMs_ = milliseconds; }
 
   protected:
@@ -65,7 +65,7 @@ class CommandGate : public QObject {
 
     // Polls the engine may count without asking: the clock is read only then.
     static constexpr std::uint32_t kQuietPolls = 1023;
-    int pumpIntervalMs_ = 25;
+    int pumpIntervalMs_ = 10;
     QElapsedTimer pumpTimer_;
 };
 

@@ -49,7 +49,7 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
     // Texts longer than this many code units are not put on the clipboard.
     void setClipboardLimit(std::uint64_t codeUnits) { clipboard_.setLimit(codeUnits); }
     std::uint64_t clipboardLimit() const { return clipboard_.limit(); }
-    // Least time between two event pumps from the abort poll (25 ms).
+    // Least time between two event pumps from the abort poll (10 ms).
     void setPumpInterval(int milliseconds) { gate_.setPumpInterval(milliseconds); }
     // The hint currently shown (without the leading blank).
     QString currentHint() const { return hints_.current(); }

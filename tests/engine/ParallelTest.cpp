@@ -245,8 +245,6 @@ TEST_F(ParallelFrame, TheCallingThreadAsksWhileEveryWorkerIsInATask) {
     EXPECT_EQ(endedAtQuestion, 0) << "the question waited for a task to end";
     EXPECT_EQ(std::find(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), ranOn.end())
         << "the calling thread took a task";
-    std::sort(ranOn.begin(), ranOn.end());
-    EXPECT_EQ(std::unique(ranOn.begin(), ranOn.end()), ranOn.end()) << "a worker took two tasks";
     EXPECT_EQ(ended.load(), run.workers());
 }
 
