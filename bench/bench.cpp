@@ -26,6 +26,7 @@
 #include "bench/Bench.h"
 #include "engine/Parallel.h"
 #include "tests/support/ReferenceEngine.h"
+#include "ui/MemoryLimits.h"
 
 namespace narabio::bench {
 
@@ -243,6 +244,8 @@ void CompareTable(const Config& c, std::size_t maxDescending) {
 int main(int argc, char** argv) {
     using namespace narabio;
     using namespace narabio::bench;
+    // The threads share one heap, as in the program.
+    platform::BoundThreadHeaps();
     bool big = false;
     bool port = false;
     bool latency = false;
