@@ -13,6 +13,9 @@ set(CMAKE_CXX_COMPILER ${NARABIO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${NARABIO_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${NARABIO_MINGW_TRIPLE})
+# Libraries built for Windows outside the system, such as the Qt of
+# scripts/windows-qt, are given in CMAKE_PREFIX_PATH and searched there too.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

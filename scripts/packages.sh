@@ -53,6 +53,16 @@ NARABIO_WINDOWS_PACKAGES=(
     wine64
 )
 
+# What scripts/windows-qt needs to build Qt for Windows from Debian's source
+# package: dpkg-dev for apt-get source, the mingw-w64 cross compiler with
+# posix threads, and the host's Qt 6 tools and their CMake files (moc, rcc and
+# uic of the same version run during the build); perl runs Qt's header sync.
+NARABIO_WINDOWS_QT_PACKAGES=(
+    cmake ninja-build dpkg-dev perl
+    g++-mingw-w64-x86-64-posix
+    qt6-base-dev qt6-base-dev-tools
+)
+
 # narabio_install_packages [--no-install-recommends] PACKAGE...
 # Installs those of the given packages that dpkg does not report as installed.
 # Runs apt-get update first, and only when something is missing.
