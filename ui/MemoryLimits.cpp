@@ -437,6 +437,7 @@ std::optional<std::uint64_t> ParseStackSize(const char* text) {
     return *number << shift;
 }
 
+#if defined(__linux__)
 std::uint64_t DefaultThreadStack() {
 #if defined(__GLIBC__)
     pthread_attr_t attr;
@@ -449,6 +450,7 @@ std::uint64_t DefaultThreadStack() {
 #endif
     return std::uint64_t{8} << 20;
 }
+#endif
 
 }  // namespace
 
