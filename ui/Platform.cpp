@@ -23,6 +23,7 @@
 #endif
 
 #include "ui/ClipboardForms.h"
+#include "ui/ForeignText.h"
 
 namespace narabio::platform {
 
