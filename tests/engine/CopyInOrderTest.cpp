@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -76,10 +77,13 @@ TEST(CopyInOrder, APieceHeldUpIsTestedByAnotherWorkerAndThePiecesAfterItAreCopie
     EXPECT_EQ(test.calls(), 2) << "the first piece was tested again";
     const std::vector<std::size_t> at = copy.places();
     ASSERT_EQ(at.back(), expected.size());
-    // Each of the three other workers may have left the pieces it could not
-    // keep waiting.
+    // Had no worker tested the first piece again, nearly every piece would
+    // be left to the copying afterwards. A few hundred may be left on a busy
+    // machine: the other workers are held up too, now and then, and each
+    // leaves the pieces it could not keep waiting.
     const auto left = std::count(copy.copied().begin(), copy.copied().end(), 0);
-    EXPECT_LT(left, 100) << "pieces left to the copying afterwards";
+    EXPECT_LT(left, static_cast<std::ptrdiff_t>(kPieces / 4))
+        << "pieces left to the copying afterwards";
     parallel_passes::FinishCopy(run, in.data(), n, marks.data(), copy, at, out);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), expected.begin(), expected.end()));
 }
