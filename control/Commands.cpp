@@ -1,23 +1,14 @@
 #include "control/Commands.h"
 
-#include <string>
+#include <utility>
 
 namespace narabio {
 
 namespace {
 
 constexpr int kCountButtons = 10;
-constexpr int kFieldWidth = 7;
 
 }  // namespace
-
-std::u16string FormatCount(std::uint64_t n, std::u16string_view separator) {
-    std::u16string grouped = GroupedNumber(n, separator);
-    if (grouped.size() < static_cast<std::size_t>(kFieldWidth)) {
-        grouped.insert(0, static_cast<std::size_t>(kFieldWidth) - grouped.size(), u' ');
-    }
-    return grouped;
-}
 
 Commands::Commands(Engine& engine, ControlWindow& window) : engine_(engine), window_(window) {}
 
@@ -29,17 +20,8 @@ void Commands::SetButtonState(bool com, bool cir, bool juz, bool fuk, bool dic, 
     // The all-letters and complete-mismatch filters only make sense when the
     // count is at least the number of letters.
     const bool gated = engine_.letterno <= engine_.useno;
-    btnstate.com = com;
-    btnstate.cir = cir;
-    btnstate.juz = juz;
-    btnstate.fuk = fuk;
-    btnstate.dic = dic;
-    btnstate.one = one;
-    btnstate.all = all && gated;
-    btnstate.non = non && gated;
-    btnstate.adj = adj;
-    btnstate.awy = awy;
-    ApplyButtonState(btnstate);
+    ApplyButtonState(
+        Tbuttonstate{com, cir, juz, fuk, dic, one, all && gated, non && gated, adj, awy});
 }
 
 void Commands::ApplyButtonState(const Tbuttonstate& state) {
@@ -93,52 +75,41 @@ void Commands::sbNoClick() { engine_.ReadInput(); }
 // ---------------------------------------------------------------------------
 // History
 
-void Commands::AddHistoryLine(std::u16string_view caption) {
-    const std::uint64_t n = engine_.PList.size();
-    std::u16string line = u" ";
-    line.append(caption);
-    line.push_back(u' ');
-    line += FormatCount(n, window_.thousandsSeparator());
-    window_.appendHistoryLine(line);
+void Commands::AddHistoryLine(const CommandRow& command) {
+    window_.appendHistoryLine(
+        HistoryLineOf(command, engine_.PList.size(), window_.thousandsSeparator()));
 }
 
-void Commands::PushHistory() {
-    // The handlers never push onto a full history (HistoryHasRoom); this only
-    // keeps the arrays in bounds should anyone else try.
-    if (ListPt >= kMaxSnapshots - 1) return;
-    ++ListPt;
-    // The copy shares the entries with the work list until one of them changes.
-    Blist[static_cast<std::size_t>(ListPt)] = engine_.PList;
-    auto& record = BtnList[static_cast<std::size_t>(ListPt)];
-    record = std::make_unique<Tbuttonstate>();
-    GetButtonState(btnstate);
-    *record = btnstate;
+void Commands::PushHistory(const CommandRow& command) {
+    // The handlers never push onto a full history (HistoryHasRoom); a full
+    // history keeps its snapshots should anyone else try.
+    Snapshot snapshot;
+    snapshot.entries = engine_.PList;
+    GetButtonState(snapshot.buttons);
+    snapshot.command = &command;
+    history_.push(std::move(snapshot));
+    listPt_ = history_.newest();
 }
 
-void Commands::PushAndShow(EntryList& list) {
-    PushHistory();
+void Commands::PushAndShow(EntryList& list, const CommandRow& command) {
+    PushHistory(command);
     ShowList(list);
 }
 
 void Commands::PopHistory() {
-    if (ListPt < 1) return;
-    const auto top = static_cast<std::size_t>(ListPt);
-    Blist[top] = EntryList();
-    window_.deleteHistoryLine(ListPt);
-    BtnList[top].reset();
-    --ListPt;
-    const auto now = static_cast<std::size_t>(ListPt);
-    engine_.PList = Blist[now];
-    ApplyButtonState(*BtnList[now]);
+    if (history_.size() < 2) return;
+    history_.pop();
+    window_.deleteHistoryLine(history_.size());
+    listPt_ = history_.newest();
+    const Snapshot& now = history_.back();
+    engine_.PList = now.entries;
+    ApplyButtonState(now.buttons);
     ShowList(engine_.PList);
 }
 
 void Commands::ClearHistory() {
-    for (int k = 0; k <= ListPt; ++k) {
-        Blist[static_cast<std::size_t>(k)] = EntryList();
-        BtnList[static_cast<std::size_t>(k)].reset();
-    }
-    ListPt = -1;
+    history_.clear();
+    listPt_ = -1;
 }
 
 void Commands::ResetAll() {
@@ -156,13 +127,10 @@ void Commands::ResetAll() {
 void Commands::SBinitClick() { ResetAll(); }
 
 void Commands::sbUndoClick() {
-    if (ListPt < 0) return;  // nothing recorded: the button is closed then
-    const std::u16string line = window_.historyLine(ListPt);
-    // Only the line of a masking step holds this caption.
-    if (line.find(window_.caption(Control::sbFuk)) != std::u16string::npos) {
-        engine_.InFukumen = false;
-    }
-    if (ListPt == 0) {
+    if (history_.empty()) return;  // nothing recorded: the button is closed then
+    // The list before a masking step holds letters again.
+    if (history_.back().command->masks) engine_.InFukumen = false;
+    if (history_.size() == 1) {
         ResetAll();
     } else {
         PopHistory();
@@ -192,7 +160,7 @@ void Commands::ShowList(const EntryList& list) {
 // Command handlers
 
 bool Commands::HistoryHasRoom() {
-    if (ListPt < kMaxSnapshots - 1) return true;
+    if (!history_.full()) return true;
     window_.beep();
     window_.showWarning(kHistoryFullText);
     return false;
@@ -226,10 +194,10 @@ void Commands::FinishGeneration(const CommandRow& command, bool done) {
         ResetAll();
         return;
     }
-    AddHistoryLine(window_.caption(command.control));
+    AddHistoryLine(command);
     EnableWorkButtons();
     Disable(command.closes);
-    PushAndShow(engine_.PList);
+    PushAndShow(engine_.PList, command);
 }
 
 void Commands::sbPMClick() { Run(*FindCommand(Control::sbPM)); }
@@ -239,8 +207,8 @@ void Commands::FinishOperation(const CommandRow& command) {
     // Masked mode goes on before anything is shown, so the display uses its colour.
     if (command.masks) engine_.InFukumen = true;
     Disable(command.closes);
-    AddHistoryLine(window_.caption(command.control));
-    PushAndShow(engine_.PList);
+    AddHistoryLine(command);
+    PushAndShow(engine_.PList, command);
 }
 
 void Commands::sbcomClick() { Run(*FindCommand(Control::sbcom)); }

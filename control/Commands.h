@@ -1,13 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <string_view>
 
 #include "control/CommandTable.h"
 #include "control/ControlWindow.h"
+#include "control/History.h"
 #include "engine/Engine.h"
 
 namespace narabio {
@@ -20,23 +18,17 @@ inline constexpr std::u16string_view kHistoryFullText =
     u"履歴が一杯です（最大 101 段階）。"
     u"［戻る］で段階を減らすか、［初期化］でやり直してから操作してください。";
 
-// n formatted as "%7.0n": digits grouped in threes with the separator, no
-// decimals, left-padded with spaces to at least 7 characters.
-std::u16string FormatCount(std::uint64_t n, std::u16string_view separator);
-
 // Command availability, history with undo and reset, and the twelve command
 // handlers. Reaches the window only through ControlWindow.
 class Commands {
   public:
-    static constexpr int kMaxSnapshots = 101;
+    static constexpr int kMaxSnapshots = History::kMaxSnapshots;
 
     Commands(Engine& engine, ControlWindow& window);
     Commands(const Commands&) = delete;
     Commands& operator=(const Commands&) = delete;
 
-    // Availability. btnstate is scratch: SetButtonState fills it before
-    // applying it, PushHistory reads the buttons into it before recording them.
-    Tbuttonstate btnstate;
+    // Availability.
     // Sets the ten operation buttons; the all-letters and complete-mismatch
     // filters open only when the count is at least the number of letters.
     void SetButtonState(bool com, bool cir, bool juz, bool fuk, bool dic, bool one, bool all,
@@ -56,17 +48,20 @@ class Commands {
     // A count button was clicked: reads the input again.
     void sbNoClick();
 
-    // History: snapshot k is the work list (Blist) and the operation buttons
-    // (BtnList) after step k, shown as line k of the history panel; step 0 is
-    // the generation. ListPt is the newest snapshot, -1 when there is none.
-    std::array<EntryList, kMaxSnapshots> Blist;
-    std::array<std::unique_ptr<Tbuttonstate>, kMaxSnapshots> BtnList;
-    int ListPt = -1;
-    // Appends " caption count" for the work list to the history panel.
-    void AddHistoryLine(std::u16string_view caption);
-    // Records the work list and the operation buttons as the next snapshot.
-    void PushHistory();
-    void PushAndShow(EntryList& list);
+    // History: snapshot k holds the work list, the operation buttons and the
+    // command after step k, and is shown as line k of the history panel; step
+    // 0 is the generation.
+    const History& history() const { return history_; }
+    // Index of the newest snapshot, -1 when there is none; only the history
+    // routines change it.
+    const int& ListPt = listPt_;
+    // Appends the line of command's step, with the count of the work list, to
+    // the history panel.
+    void AddHistoryLine(const CommandRow& command);
+    // Records the work list and the operation buttons as the snapshot of
+    // command's step.
+    void PushHistory(const CommandRow& command);
+    void PushAndShow(EntryList& list, const CommandRow& command);
     // Drops the newest snapshot and its line, and brings back the one before.
     void PopHistory();
     void ClearHistory();
@@ -116,6 +111,8 @@ class Commands {
 
     Engine& engine_;
     ControlWindow& window_;
+    History history_;
+    int listPt_ = -1;  // history_.newest(), kept as a field for ListPt
 };
 
 }  // namespace narabio

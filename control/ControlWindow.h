@@ -62,8 +62,6 @@ class ControlWindow : public WindowOps {
     // Pressed (down) state of the generation buttons sbPM and sbPM2.
     virtual void setControlDown(Control c, bool down) = 0;
     virtual bool controlDown(Control c) = 0;
-    // Caption of a button, as the history line uses it.
-    virtual std::u16string caption(Control c) = 0;
 
     // Count buttons sbNo[i], i from 1 to 10.
     virtual void setCountButtonEnabled(int i, bool enabled) = 0;
@@ -77,11 +75,9 @@ class ControlWindow : public WindowOps {
     // Visibility of labelP2 ("しばらくお待ちください．").
     virtual void setPleaseWaitVisible(bool visible) = 0;
 
-    // History panel rireki (rireki: history), one line per snapshot, lines
-    // counted from 0.
+    // History panel rireki (rireki: history): it shows one line per snapshot,
+    // lines counted from 0, and is never read back.
     virtual void appendHistoryLine(std::u16string_view line) = 0;
-    virtual std::u16string historyLine(int index) = 0;
-    virtual int historyLineCount() = 0;
     virtual void deleteHistoryLine(int index) = 0;
     virtual void clearHistoryPanel() = 0;
 

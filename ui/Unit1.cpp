@@ -160,7 +160,6 @@ void TMform::FormCreate() {
     SBinit->setGeometry(1, 1, panelInit->width() - 2, panelInit->height() - 2);
     sbUndo->setGeometry(1, 1, PanelUndo->width() - 2, PanelUndo->height() - 2);
     // No snapshot yet; the input phase with an empty list and history.
-    commands_.ListPt = -1;
     commands_.ResetAll();
 
     Edit1->setFocus(Qt::OtherFocusReason);
@@ -300,11 +299,6 @@ bool TMform::controlDown(Control c) {
     return b && b->isChecked();
 }
 
-std::u16string TMform::caption(Control c) {
-    const SpeedButton* b = ButtonOf(c);
-    return b ? FromQ(b->text()) : std::u16string();
-}
-
 void TMform::setCountButtonEnabled(int i, bool enabled) {
     if (SpeedButton* b = countButton(i)) b->setEnabled(enabled);
 }
@@ -324,7 +318,7 @@ void TMform::setWorkSteps(std::u16string_view text) { SetLabelText(Label2, ToQ(t
 void TMform::setPleaseWaitVisible(bool visible) { labelP2->setVisible(visible); }
 
 void TMform::appendHistoryLine(std::u16string_view line) {
-    if (historyLineCount() == 0) {
+    if (HistoryLineCount() == 0) {
         rireki->setPlainText(ToQ(line));
     } else {
         rireki->appendPlainText(ToQ(line));
@@ -332,18 +326,13 @@ void TMform::appendHistoryLine(std::u16string_view line) {
     accessibility::AnnounceLastLine(rireki, ToQ(line));
 }
 
-std::u16string TMform::historyLine(int index) {
-    if (index < 0 || index >= historyLineCount()) return {};
-    return FromQ(rireki->document()->findBlockByNumber(index).text());
-}
-
-int TMform::historyLineCount() {
+int TMform::HistoryLineCount() const {
     const QTextDocument* doc = rireki->document();
     return doc->isEmpty() ? 0 : doc->blockCount();
 }
 
 void TMform::deleteHistoryLine(int index) {
-    const int count = historyLineCount();
+    const int count = HistoryLineCount();
     if (index < 0 || index >= count) return;
     if (count == 1) {
         rireki->clear();

@@ -102,15 +102,12 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
     bool controlEnabled(Control c) override;
     void setControlDown(Control c, bool down) override;
     bool controlDown(Control c) override;
-    std::u16string caption(Control c) override;
     void setCountButtonEnabled(int i, bool enabled) override;
     void setCountButtonColor(int i, Rgb colour) override;
     void setDoubleArrowsVisible(bool visible) override;
     void setWorkSteps(std::u16string_view text) override;
     void setPleaseWaitVisible(bool visible) override;
     void appendHistoryLine(std::u16string_view line) override;
-    std::u16string historyLine(int index) override;
-    int historyLineCount() override;
     void deleteHistoryLine(int index) override;
     void clearHistoryPanel() override;
     void setResultsColor(Rgb colour) override;
@@ -135,6 +132,8 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
     bool FilterInput(QWidget* w, QEvent* event) override;
 
     bool InClosedInputArea(const QWidget* w) const;
+    // Lines of the history panel rireki.
+    int HistoryLineCount() const;
     void SetLabelText(QLabel* label, const QString& text);
 
     // The controls the command layer names, indexed by Control.

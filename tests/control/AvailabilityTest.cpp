@@ -135,7 +135,7 @@ TEST_P(AfterGeneration, OpensTheWorkButtons) {
     s.click(c.withRepetition ? Control::sbPM2 : Control::sbPM);
     ASSERT_EQ(s.listPt(), 0);
     EXPECT_EQ(s.buttons(), c.open);
-    EXPECT_EQ(*s.commands.BtnList[0], c.open);
+    EXPECT_EQ(s.snapshot(0).buttons, c.open);
     EXPECT_FALSE(s.window.enabled[Control::Panel7]);
     const Control self = c.withRepetition ? Control::sbPM2 : Control::sbPM;
     const Control other = c.withRepetition ? Control::sbPM : Control::sbPM2;
@@ -182,7 +182,7 @@ TEST_P(AfterStep, ClosesItsButtons) {
     s.click(c.step);
     ASSERT_EQ(s.listPt(), 1);
     EXPECT_EQ(s.buttons(), c.open);
-    EXPECT_EQ(*s.commands.BtnList[1], c.open);
+    EXPECT_EQ(s.snapshot(1).buttons, c.open);
     // Later steps leave the disables in force.
     s.click(Control::sbOne);
     s.click(Control::sbDIC);
@@ -258,7 +258,7 @@ TEST(Availability, SetButtonStateAppliesInFieldOrder) {
               (Trail{"enable sbcom 1", "enable sbCir 0", "enable sbJuz 1", "enable sbFuk 0",
                      "enable sbDIC 1", "enable sbOne 0", "enable sbAll 0", "enable sbNon 0",
                      "enable sbAdj 0", "enable sbawy 1"}));
-    EXPECT_EQ(s.commands.btnstate,
+    EXPECT_EQ(s.buttons(),
               (Tbuttonstate{true, false, true, false, true, false, false, false, false, true}));
 }
 
@@ -277,7 +277,6 @@ TEST(Availability, SetButtonStateGatesOnlyTheTwoFilters) {
     s.commands.SetButtonState(true, true, true, true, true, true, true, true, true, true);
     EXPECT_EQ(s.buttons(), Open({Control::sbcom, Control::sbCir, Control::sbJuz, Control::sbFuk,
                                  Control::sbDIC, Control::sbOne, Control::sbAdj, Control::sbawy}));
-    EXPECT_EQ(s.commands.btnstate, s.buttons());
     s.commands.SetButtonState(false, true, false, true, false, true, true, false, true, false);
     EXPECT_EQ(s.buttons(), Open({Control::sbCir, Control::sbFuk, Control::sbOne, Control::sbAdj}));
     s.clickCount(5);

@@ -93,6 +93,7 @@ class Session {
     }
     std::vector<std::u16string> list() const { return engine.PList.entries(); }
     int listPt() const { return commands.ListPt; }
+    const Snapshot& snapshot(int k) const { return commands.history()[k]; }
 };
 
 // A state with exactly the listed operation buttons enabled.

@@ -465,8 +465,8 @@ TEST(Handlers, MaskingTurnsMaskedModeOnBeforeTheDisplay) {
     EXPECT_EQ(s.window.logOf({Ev::ResultsColour}),
               (std::vector<Event>{{Ev::ResultsColour, Packed(clRed)}}));
     // The snapshot records the buttons with the masking step's disables.
-    EXPECT_EQ(*s.commands.BtnList[1], Open({Control::sbcom, Control::sbDIC, Control::sbOne,
-                                            Control::sbAll, Control::sbAdj, Control::sbawy}));
+    EXPECT_EQ(s.snapshot(1).buttons, Open({Control::sbcom, Control::sbDIC, Control::sbOne,
+                                           Control::sbAll, Control::sbAdj, Control::sbawy}));
 }
 
 TEST(Handlers, CircularThenSingleKeepsTheDisables) {

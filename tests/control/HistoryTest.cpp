@@ -81,7 +81,7 @@ TEST_P(HistoryLines, CaptionAndCountOfTheWorkList) {
     const LineCase& c = GetParam();
     Session s;
     s.engine.PList = EntryList(nullptr, std::vector<EntryWord>(c.entries));
-    s.commands.AddHistoryLine(CaptionOf(c.button));
+    s.commands.AddHistoryLine(*FindCommand(c.button));
     ASSERT_EQ(s.window.history.size(), 1u);
     EXPECT_EQ(s.window.history[0], HistoryLine(c.button, c.countField));
 }
@@ -142,8 +142,8 @@ TEST(History, WorkedExample) {
     EXPECT_TRUE(s.window.enabled[Control::SBCopyAll]);
     EXPECT_TRUE(s.window.arrowsVisible);
     EXPECT_EQ(s.listPt(), 0);
-    EXPECT_EQ(*s.commands.BtnList[0], AllOpen());
-    EXPECT_EQ(s.commands.Blist[0].entries(), generated);
+    EXPECT_EQ(s.snapshot(0).buttons, AllOpen());
+    EXPECT_EQ(s.snapshot(0).entries.entries(), generated);
     EXPECT_EQ(s.window.resultsLines, 24);
     EXPECT_EQ(s.window.results.entries(), generated);
     EXPECT_EQ(s.window.resultsColour, clBlack);
@@ -172,8 +172,7 @@ TEST(History, WorkedExample) {
     EXPECT_EQ(s.window.resultsLines, 24);
     EXPECT_FALSE(s.window.enabled[Control::Panel7]);
     EXPECT_TRUE(s.window.down[Control::sbPM]);
-    EXPECT_TRUE(s.commands.Blist[1].empty());
-    EXPECT_EQ(s.commands.BtnList[1], nullptr);
+    EXPECT_EQ(s.commands.history().size(), 1);
 
     s.click(Control::sbUndo);  // undo of the generation step resets
     EXPECT_EQ(s.listPt(), -1);
@@ -200,6 +199,9 @@ TEST(History, MaskedModeAcrossUndo) {
                                            HistoryLine(Control::sbDIC, u"     24")}));
     EXPECT_EQ(s.listPt(), 2);
     EXPECT_EQ(s.window.resultsColour, clRed);
+    EXPECT_EQ(s.snapshot(0).command, FindCommand(Control::sbPM));
+    EXPECT_EQ(s.snapshot(1).command, FindCommand(Control::sbFuk));
+    EXPECT_EQ(s.snapshot(2).command, FindCommand(Control::sbDIC));
 
     s.click(Control::sbUndo);
     EXPECT_EQ(s.listPt(), 1);
@@ -227,6 +229,32 @@ TEST(History, MaskedModeAcrossUndo) {
     EXPECT_FALSE(s.window.down[Control::sbPM2]);
     EXPECT_TRUE(s.window.enabled[Control::sbPM]);
     EXPECT_TRUE(s.window.enabled[Control::sbPM2]);
+}
+
+// Undo knows the masking step by its command; what the panel shows of the
+// lines plays no part.
+TEST(History, UndoLeavesMaskedModeByTheStepsCommand) {
+    Session s;
+    s.click(Control::sbPM);
+    s.click(Control::sbFuk);
+    s.click(Control::sbOne);
+    // A panel that shows the lines in its own way (here: nothing of them).
+    for (std::u16string& line : s.window.history) line.assign(line.size(), u'*');
+    s.click(Control::sbUndo);
+    EXPECT_TRUE(s.engine.InFukumen);
+    s.click(Control::sbUndo);
+    EXPECT_FALSE(s.engine.InFukumen);
+    EXPECT_EQ(s.window.resultsColour, clBlack);
+    EXPECT_EQ(s.list().front(), u"ABCD");
+
+    // A line that happens to hold the masking caption is not a masking step.
+    s.click(Control::sbFuk);
+    s.window.history.back() = HistoryLine(Control::sbDIC, u"     24");
+    s.click(Control::sbDIC);
+    s.window.history.back() = HistoryLine(Control::sbFuk, u"     24");
+    s.click(Control::sbUndo);
+    EXPECT_TRUE(s.engine.InFukumen);
+    EXPECT_EQ(s.window.resultsColour, clRed);
 }
 
 TEST(History, UndoAfterMaskingKeepsMaskedModeUntilTheMaskingLine) {
@@ -268,7 +296,7 @@ TEST(History, UndoRestoresListAndButtonsOfEachStep) {
         EXPECT_EQ(s.window.results.entries(), lists[k]) << "undo to step " << k;
         EXPECT_EQ(s.buttons(), states[k]) << "undo to step " << k;
         EXPECT_EQ(s.window.history.size(), k + 1);
-        EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.commands.Blist[k]));
+        EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.snapshot(k).entries));
         // Undo leaves the rest of the window alone.
         EXPECT_FALSE(s.window.enabled[Control::Panel7]);
         EXPECT_TRUE(s.window.enabled[Control::sbUndo]);
@@ -345,10 +373,7 @@ TEST(History, ResetInTheMiddleFreesEverySnapshot) {
     EXPECT_TRUE(s.window.history.empty());
     EXPECT_EQ(s.window.resultsLines, 0);
     EXPECT_TRUE(s.engine.PList.empty());
-    for (std::size_t k = 0; k < 4; ++k) {
-        EXPECT_TRUE(s.commands.Blist[k].empty()) << k;
-        EXPECT_EQ(s.commands.BtnList[k], nullptr) << k;
-    }
+    EXPECT_TRUE(s.commands.history().empty());
     EXPECT_EQ(s.window.source, u"ABCDE");
     EXPECT_EQ(s.window.countColour, colours);
     EXPECT_EQ(s.engine.useno, 3);
@@ -370,16 +395,16 @@ TEST(History, SnapshotsShareTheWorkListsEntries) {
          {Control::sbFuk, Control::sbOne, Control::sbDIC, Control::sbAll, Control::sbOne}) {
         s.click(step);
         const auto k = static_cast<std::size_t>(s.listPt());
-        EXPECT_TRUE(s.commands.Blist[k].sharesStorageWith(s.engine.PList)) << k;
+        EXPECT_TRUE(s.snapshot(k).entries.sharesStorageWith(s.engine.PList)) << k;
     }
     // A snapshot is unaffected by later steps.
-    EXPECT_EQ(s.commands.Blist[0].size(), 24u);
-    EXPECT_EQ(s.commands.Blist[0].entry(0), u"ABCD");
-    EXPECT_EQ(s.commands.Blist[1].entries(), std::vector<std::u16string>(24, u"0123"));
-    EXPECT_EQ(s.commands.Blist[2].entries(), std::vector<std::u16string>{u"0123"});
+    EXPECT_EQ(s.snapshot(0).entries.size(), 24u);
+    EXPECT_EQ(s.snapshot(0).entries.entry(0), u"ABCD");
+    EXPECT_EQ(s.snapshot(1).entries.entries(), std::vector<std::u16string>(24, u"0123"));
+    EXPECT_EQ(s.snapshot(2).entries.entries(), std::vector<std::u16string>{u"0123"});
     s.click(Control::sbUndo);
     s.click(Control::sbUndo);
-    EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.commands.Blist[3]));
+    EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.snapshot(3).entries));
     EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.window.results));
 }
 
@@ -393,16 +418,16 @@ TEST(History, StepsThatChangeNothingShareOneCopy) {
     for (int i = 0; i < 100; ++i) s.click(unchanging[i % 5]);
     ASSERT_EQ(s.listPt(), 100);
     for (std::size_t k = 0; k <= 100; ++k) {
-        EXPECT_TRUE(s.commands.Blist[k].sharesStorageWith(s.commands.Blist[0])) << k;
+        EXPECT_TRUE(s.snapshot(k).entries.sharesStorageWith(s.snapshot(0).entries)) << k;
     }
-    EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.commands.Blist[0]));
-    EXPECT_TRUE(s.window.results.sharesStorageWith(s.commands.Blist[0]));
+    EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.snapshot(0).entries));
+    EXPECT_TRUE(s.window.results.sharesStorageWith(s.snapshot(0).entries));
     // A step that changes the list gets storage of its own; the snapshots keep theirs.
     s.click(Control::sbUndo);
     s.click(Control::sbCir);
-    EXPECT_FALSE(s.engine.PList.sharesStorageWith(s.commands.Blist[0]));
-    EXPECT_TRUE(s.commands.Blist[99].sharesStorageWith(s.commands.Blist[0]));
-    EXPECT_EQ(s.commands.Blist[0].entry(0), u"ABCDEFGH");
+    EXPECT_FALSE(s.engine.PList.sharesStorageWith(s.snapshot(0).entries));
+    EXPECT_TRUE(s.snapshot(99).entries.sharesStorageWith(s.snapshot(0).entries));
+    EXPECT_EQ(s.snapshot(0).entries.entry(0), u"ABCDEFGH");
 }
 
 // Generation and 100 operations fill the history; the next step is refused
@@ -435,7 +460,7 @@ TEST(History, HoldsAtMost101Snapshots) {
         EXPECT_EQ(s.window.history.size(), 101u);
         EXPECT_EQ(s.list(), before);
         EXPECT_EQ(s.buttons(), buttons);
-        EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.commands.Blist[100]));
+        EXPECT_TRUE(s.engine.PList.sharesStorageWith(s.snapshot(100).entries));
         EXPECT_TRUE(s.window.idle());
     }
     // Undo makes room again.
@@ -452,8 +477,43 @@ TEST(History, PushHistoryNeverWritesPastTheLastSnapshot) {
     s.click(Control::sbPM);
     for (int i = 0; i < 100; ++i) s.click(Control::sbOne);
     ASSERT_EQ(s.listPt(), 100);
-    s.commands.PushHistory();
+    s.commands.PushHistory(*FindCommand(Control::sbDIC));
     EXPECT_EQ(s.listPt(), 100);
+    EXPECT_EQ(s.commands.history().size(), 101);
+    EXPECT_EQ(s.commands.history().back().command, FindCommand(Control::sbOne));
+}
+
+// A reset empties a full history; undo then has nothing to do, and a new
+// generation starts again from snapshot 0 with room for 100 more steps.
+TEST(History, ResetOfAFullHistoryStartsAgain) {
+    Session s;
+    s.click(Control::sbPM);
+    s.click(Control::sbFuk);
+    for (int i = 0; i < 99; ++i) s.click(Control::sbDIC);
+    ASSERT_TRUE(s.commands.history().full());
+    s.click(Control::SBinit);
+    EXPECT_TRUE(s.commands.history().empty());
+    EXPECT_EQ(s.listPt(), -1);
+    EXPECT_FALSE(s.engine.InFukumen);
+
+    // The undo button is closed now; its handler, run all the same, changes nothing.
+    EXPECT_FALSE(s.window.enabled[Control::sbUndo]);
+    s.window.log.clear();
+    s.commands.sbUndoClick();
+    EXPECT_TRUE(s.window.log.empty());
+    EXPECT_EQ(s.listPt(), -1);
+
+    s.generate(u"ABC", 3, false);
+    for (int i = 0; i < 100; ++i) s.click(Control::sbOne);
+    EXPECT_EQ(s.listPt(), 100);
+    EXPECT_EQ(s.window.history.size(), 101u);
+    EXPECT_TRUE(s.window.warnings.empty());
+    EXPECT_EQ(s.snapshot(0).command, FindCommand(Control::sbPM));
+    EXPECT_EQ(s.window.history[0], HistoryLine(Control::sbPM, u"      6"));
+    EXPECT_FALSE(s.engine.InFukumen);
+    s.click(Control::sbUndo);
+    EXPECT_EQ(s.listPt(), 99);
+    EXPECT_FALSE(s.engine.InFukumen);
 }
 
 }  // namespace

@@ -192,8 +192,17 @@ class RandomUser {
                                           << (lastClick_ ? ControlName(*lastClick_) : "input"));
         ASSERT_GE(pt, -1);
         ASSERT_LE(pt, 100);
-        ASSERT_EQ(w.historyLineCount(), pt + 1);
+        ASSERT_EQ(static_cast<int>(w.history.size()), pt + 1);
+        ASSERT_EQ(cmd.history().size(), pt + 1);
         ASSERT_EQ(static_cast<int>(model_.size()), pt + 1);
+        // The panel shows each snapshot's line: its command and its count.
+        for (int k = 0; k <= pt; ++k) {
+            const Snapshot& snapshot = cmd.history()[k];
+            ASSERT_NE(snapshot.command, nullptr) << k;
+            EXPECT_EQ(w.history[static_cast<std::size_t>(k)],
+                      HistoryLineOf(*snapshot.command, snapshot.entries.size(), w.separator))
+                << k;
+        }
         EXPECT_EQ(w.resultsLineCount(), static_cast<std::int64_t>(s_.engine.PList.size()));
         EXPECT_TRUE(w.workSteps.empty());
         EXPECT_TRUE(w.idle());
@@ -216,7 +225,8 @@ class RandomUser {
             EXPECT_TRUE(s_.engine.PList.empty());
             EXPECT_EQ(s_.buttons(), Tbuttonstate{});
         } else {
-            const EntryList& top = cmd.Blist[static_cast<std::size_t>(pt)];
+            const Snapshot& newest = cmd.history().back();
+            const EntryList& top = newest.entries;
             ASSERT_EQ(top.size(), s_.engine.PList.size());
             const auto a = top.words();
             const auto b = s_.engine.PList.words();
@@ -224,13 +234,8 @@ class RandomUser {
             if (!top.empty()) {
                 EXPECT_TRUE(top.sharesStorageWith(s_.engine.PList));
             }
-            ASSERT_NE(cmd.BtnList[static_cast<std::size_t>(pt)], nullptr);
-            EXPECT_EQ(*cmd.BtnList[static_cast<std::size_t>(pt)], s_.buttons());
+            EXPECT_EQ(newest.buttons, s_.buttons());
             EXPECT_EQ(s_.buttons(), model_.back());
-        }
-        for (int k = pt + 1; k < Commands::kMaxSnapshots; ++k) {
-            ASSERT_TRUE(cmd.Blist[static_cast<std::size_t>(k)].empty()) << k;
-            ASSERT_EQ(cmd.BtnList[static_cast<std::size_t>(k)], nullptr) << k;
         }
     }
 

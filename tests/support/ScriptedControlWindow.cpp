@@ -114,11 +114,6 @@ void ScriptedControlWindow::setControlDown(Control c, bool d) {
     add(Ev::Down, d, {}, static_cast<int>(c));
 }
 
-std::u16string ScriptedControlWindow::caption(Control c) {
-    const CommandRow* row = FindCommand(c);
-    return row ? std::u16string(row->caption) : std::u16string();
-}
-
 void ScriptedControlWindow::setCountButtonEnabled(int i, bool e) {
     countEnabled.at(static_cast<std::size_t>(i)) = e;
     add(Ev::CountEnabled, e, {}, i);
@@ -147,10 +142,6 @@ void ScriptedControlWindow::setPleaseWaitVisible(bool visible) {
 void ScriptedControlWindow::appendHistoryLine(std::u16string_view line) {
     history.emplace_back(line);
     add(Ev::HistoryAppend, 0, line);
-}
-
-std::u16string ScriptedControlWindow::historyLine(int index) {
-    return history.at(static_cast<std::size_t>(index));
 }
 
 void ScriptedControlWindow::deleteHistoryLine(int index) {

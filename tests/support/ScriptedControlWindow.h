@@ -70,12 +70,8 @@ class ScriptedControlWindow : public ScriptedWindowT<ControlWindow> {
     std::vector<std::string> trail() const;
 
     // ---- ControlWindow: what the window answers ----
-    // The captions the window gives its command buttons.
-    std::u16string caption(Control c) override;
     bool controlDown(Control c) override { return down.at(c); }
     bool controlEnabled(Control c) override { return enabled.at(c); }
-    std::u16string historyLine(int index) override;
-    int historyLineCount() override { return static_cast<int>(history.size()); }
     std::int64_t resultsLineCount() override { return resultsLines; }
     std::u16string thousandsSeparator() override { return separator; }
 
