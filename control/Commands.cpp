@@ -88,7 +88,6 @@ void Commands::PushHistory(const CommandRow& command) {
     GetButtonState(snapshot.buttons);
     snapshot.command = &command;
     history_.push(std::move(snapshot));
-    listPt_ = history_.newest();
 }
 
 void Commands::PushAndShow(EntryList& list, const CommandRow& command) {
@@ -100,17 +99,13 @@ void Commands::PopHistory() {
     if (history_.size() < 2) return;
     history_.pop();
     window_.deleteHistoryLine(history_.size());
-    listPt_ = history_.newest();
     const Snapshot& now = history_.back();
     engine_.PList = now.entries;
     ApplyButtonState(now.buttons);
     ShowList(engine_.PList);
 }
 
-void Commands::ClearHistory() {
-    history_.clear();
-    listPt_ = -1;
-}
+void Commands::ClearHistory() { history_.clear(); }
 
 void Commands::ResetAll() {
     ClearHistory();

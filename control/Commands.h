@@ -52,9 +52,8 @@ class Commands {
     // command after step k, and is shown as line k of the history panel; step
     // 0 is the generation.
     const History& history() const { return history_; }
-    // Index of the newest snapshot, -1 when there is none; only the history
-    // routines change it.
-    const int& ListPt = listPt_;
+    // Index of the newest snapshot, -1 when there is none.
+    int ListPt() const { return history_.newest(); }
     // Appends the line of command's step, with the count of the work list, to
     // the history panel.
     void AddHistoryLine(const CommandRow& command);
@@ -112,7 +111,6 @@ class Commands {
     Engine& engine_;
     ControlWindow& window_;
     History history_;
-    int listPt_ = -1;  // history_.newest(), kept as a field for ListPt
 };
 
 }  // namespace narabio

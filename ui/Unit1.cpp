@@ -467,7 +467,7 @@ void TMform::closeEvent(QCloseEvent* event) {
 }
 
 void TMform::FormCloseQuery(bool& canClose) {
-    if (commands_.ListPt >= 0) {
+    if (commands_.ListPt() >= 0) {
         platform::PlayBeep(platform::Beep::Exclamation);
         canClose = messages::Show(this, messages::Type::Warning, texts::kCloseQuestion,
                                   messages::Buttons::YesNo) == messages::Answer::Yes;

@@ -92,7 +92,7 @@ class Session {
         return s;
     }
     std::vector<std::u16string> list() const { return engine.PList.entries(); }
-    int listPt() const { return commands.ListPt; }
+    int listPt() const { return commands.ListPt(); }
     const Snapshot& snapshot(int k) const { return commands.history()[k]; }
 };
 

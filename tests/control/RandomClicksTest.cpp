@@ -187,7 +187,7 @@ class RandomUser {
     void check(int click) {
         ScriptedControlWindow& w = s_.window;
         Commands& cmd = s_.commands;
-        const int pt = cmd.ListPt;
+        const int pt = cmd.ListPt();
         SCOPED_TRACE(::testing::Message() << "click " << click << ": "
                                           << (lastClick_ ? ControlName(*lastClick_) : "input"));
         ASSERT_GE(pt, -1);

@@ -52,11 +52,11 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QVERIFY(!button("sbPM")->isEnabled());
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::qWait(20);
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
 
         edit->setText(QStringLiteral("ABCD"));
         QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QTRY_COMPARE(form_->commands().ListPt(), 0);
         QCOMPARE(memo1()->lineCount(), 24);
         QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
         QVERIFY(button("sbPM")->isChecked());
@@ -69,7 +69,7 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         click(button("SBinit"));
         QVERIFY(edit->hasFocus());
         QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
-        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QTRY_COMPARE(form_->commands().ListPt(), 0);
         QVERIFY(seen_.isEmpty());
     }
 
@@ -83,23 +83,23 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(edit->text(), QStringLiteral("ABCD"));
         QTest::qWait(20);
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
 
         generate(QStringLiteral("ABCD"), 4);
         click(button("sbDIC"));
         click(button("sbOne"));
-        QCOMPARE(form_->commands().ListPt, 2);
+        QCOMPARE(form_->commands().ListPt(), 2);
         // Wherever the focus is: nowhere, the results panel, the history panel.
         QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
-        QTRY_COMPARE(form_->commands().ListPt, 1);
+        QTRY_COMPARE(form_->commands().ListPt(), 1);
         memo1()->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(memo1(), Qt::Key_Z, Qt::ControlModifier);
-        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QTRY_COMPARE(form_->commands().ListPt(), 0);
         QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
         rireki()->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(rireki(), Qt::Key_Z, Qt::ControlModifier);
         // The undo of the generation resets and gives the source edit the focus.
-        QTRY_COMPARE(form_->commands().ListPt, -1);
+        QTRY_COMPARE(form_->commands().ListPt(), -1);
         QVERIFY(child<QWidget>("Panel7")->isEnabled());
         QVERIFY(edit->hasFocus());
         QVERIFY(seen_.isEmpty());
@@ -140,7 +140,7 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QTest::keyClick(form_.get(), Qt::Key_F1);
         expectBox(QStringLiteral("中断します"), QStringLiteral("OK"));
         click(button("sbPM"));
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
         focusBackFromTheBox();
 
         // Refused before it started: 10^10 entries are too many.
@@ -148,7 +148,7 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QVERIFY(focusResults());
         expectBox(QStringLiteral("順列の個数が多すぎます"), QStringLiteral("OK"));
         click(button("sbPM2"));
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
         focusBackFromTheBox();
     }
 
@@ -229,13 +229,13 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         for (const char* name : {"sbcom", "sbUndo", "SBinit", "SBCopyAll"}) {
             QVERIFY2(Act(button(name), kPress), name);
         }
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
 
         // Toggle on 順　　列 makes the list, as a click does.
         QVERIFY(Act(button("sbPM"), kToggle));
         QCOMPARE(memo1()->lineCount(), 24);
         QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
         QVERIFY(button("sbPM")->isChecked());
         QVERIFY(!child<QWidget>("Panel7")->isEnabled());
         // Closed now: toggling it again leaves it down and runs nothing, and
@@ -244,18 +244,18 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QVERIFY(Act(form_->countButton(2), kToggle));
         QVERIFY(button("sbPM")->isChecked());
         QVERIFY(form_->countButton(4)->isChecked());
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
 
         // Every operation, then 戻る.
         for (const narabio::CommandRow& row : narabio::kCommandTable) {
             if (row.generates()) continue;
             const char* name = narabio::ControlName(row.control);
             QVERIFY2(Act(button(name), kPress), name);
-            QCOMPARE(form_->commands().ListPt, 1);
+            QCOMPARE(form_->commands().ListPt(), 1);
             QCOMPARE(rireki()->document()->lastBlock().text().left(row.caption.size() + 1),
                      QStringLiteral(" ") + QString::fromStdU16String(std::u16string(row.caption)));
             QVERIFY(Act(button("sbUndo"), kPress));
-            QCOMPARE(form_->commands().ListPt, 0);
+            QCOMPARE(form_->commands().ListPt(), 0);
             QCOMPARE(memo1()->lineCount(), 24);
         }
 
@@ -264,14 +264,14 @@ class AccessTest : public narabio::window_tests::WindowFixture {
 
         // 戻る on the generation resets; so does 初期化.
         QVERIFY(Act(button("sbUndo"), kPress));
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
         QVERIFY(!button("sbPM")->isChecked());
         QVERIFY(child<QWidget>("Panel7")->isEnabled());
         QVERIFY(Act(button("sbPM2"), kPress));
         QCOMPARE(memo1()->lineCount(), 256);
         QVERIFY(button("sbPM2")->isChecked());
         QVERIFY(Act(button("SBinit"), kPress));
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
         QCOMPARE(memo1()->lineCount(), 0);
         QVERIFY(!button("sbPM2")->isChecked());
         QVERIFY(seen_.isEmpty());
@@ -294,7 +294,7 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QVERIFY(!form_->countButton(3)->isChecked());
         QVERIFY(!button("sbPM2")->isChecked());
         QCOMPARE(rireki()->document()->blockCount(), 1);
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
 
         // The restart hint is open: 初期化 and 戻る cannot be reached, neither
         // while it is up nor once it is closed.
@@ -309,7 +309,7 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QCOMPARE(seen_.size(), 1);
         QCoreApplication::sendPostedEvents();
         QTest::qWait(20);
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
         QCOMPARE(memo1()->lineCount(), 3628800);
     }
 

@@ -334,7 +334,7 @@ class ClipboardTest : public narabio::window_tests::WindowFixture {
         QTest::keyClick(memo1(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboardText(), memo1()->selectedText());
         QVERIFY(clipboardText().startsWith(QStringLiteral("ABCD\r\nABDC\r\n")));
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
     }
 
     void copyCommands() {
@@ -386,7 +386,7 @@ class ClipboardTest : public narabio::window_tests::WindowFixture {
         narabio::platform::SimulateClipboardFailureForTesting(true);
         expectBox(QStringLiteral("クリップボードを開けなかった"), QStringLiteral("OK"));
         click(button("SBCopyAll"));
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
         QCOMPARE(memo1()->lineCount(), 24);
         QVERIFY(OwnEnabled(button("SBCopyAll")));
         expectBox(QStringLiteral("終了しますよ"), QStringLiteral("はい(&Y)"));
@@ -409,7 +409,7 @@ class ClipboardTest : public narabio::window_tests::WindowFixture {
                   QStringLiteral("OK"));
         form_->mcopyClick();
         QCOMPARE(clipboardText(), QStringLiteral("marker"));
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
         QCOMPARE(memo1()->lineCount(), 24);
 
         narabio::platform::SimulateClipboardShortageForTesting(false);

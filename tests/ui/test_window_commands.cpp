@@ -55,7 +55,7 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
         QVERIFY(status().isEmpty());
         QCOMPARE(memo1()->lineCount(), 0);
         QVERIFY(rireki()->toPlainText().isEmpty());
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
 
         // Tab reaches the source edit alone, and nothing shows a tooltip.
         for (QWidget* w : form_->findChildren<QWidget*>()) {
@@ -74,7 +74,7 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
         QCOMPARE(memo1()->lineText(0), QStringLiteral("ABCD"));
         QCOMPARE(memo1()->lineText(23), QStringLiteral("DCBA"));
         QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
         QVERIFY(!child<QWidget>("Panel7")->isEnabled());
         QVERIFY(button("sbPM")->isChecked());
         QVERIFY(!OwnEnabled(button("sbPM2")));
@@ -100,7 +100,7 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
         QVERIFY(beeps_.contains(Beep::Exclamation));
         QCOMPARE(memo1()->lineCount(), 0);
         QVERIFY(rireki()->toPlainText().isEmpty());
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
         QVERIFY(!button("sbPM")->isChecked());
         QVERIFY(child<QWidget>("Panel7")->isEnabled());
         QVERIFY(child<QLabel>("Label2")->text().isEmpty());
@@ -138,7 +138,7 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
         // Cancel lets the generation run to its end.
         narabio::parallel::SetPollInterval(interval);
         QCOMPARE(memo1()->lineCount(), 10000000);
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
         watcher.stop();
     }
 
@@ -183,7 +183,7 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
              },
              [](CommandsTest& t) {
                  QTest::qWait(20);
-                 QCOMPARE(t.form_->commands().ListPt, 1);
+                 QCOMPARE(t.form_->commands().ListPt(), 1);
                  QVERIFY(!t.memo1()->hasSelection());
              }},
             {"zoom",
@@ -235,10 +235,10 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
         generate(QStringLiteral("ABCD"), 4);
         click(button("sbDIC"));
         QCOMPARE(rireki()->document()->blockCount(), 2);
-        QCOMPARE(form_->commands().ListPt, 1);
+        QCOMPARE(form_->commands().ListPt(), 1);
         click(button("sbUndo"));
         QCOMPARE(rireki()->toPlainText(), QStringLiteral(" 順　　列　      24"));
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
         QCOMPARE(memo1()->lineCount(), 24);
 
         click(button("sbFuk"));
@@ -253,7 +253,7 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
         click(button("SBinit"));
         QCOMPARE(memo1()->lineCount(), 0);
         QVERIFY(rireki()->toPlainText().isEmpty());
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
         QVERIFY(child<QWidget>("Panel7")->isEnabled());
         QVERIFY(!button("sbPM")->isChecked());
         QVERIFY(!OwnEnabled(button("sbUndo")));
@@ -276,18 +276,18 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
         // On a generation button: one generation, and the second press (on the
         // input area it has closed) opens no message.
         dclick(button("sbPM"));
-        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QTRY_COMPARE(form_->commands().ListPt(), 0);
         QTest::qWait(50);
         QVERIFY(seen_.isEmpty());
         QCOMPARE(rireki()->document()->blockCount(), 1);
         QVERIFY(button("sbPM")->isChecked());
         // On an operation button that stays open: two steps, both recorded.
         dclick(button("sbDIC"));
-        QTRY_COMPARE(form_->commands().ListPt, 2);
+        QTRY_COMPARE(form_->commands().ListPt(), 2);
         QCOMPARE(rireki()->document()->blockCount(), 3);
         // On the undo button: two steps back.
         dclick(button("sbUndo"));
-        QTRY_COMPARE(form_->commands().ListPt, 0);
+        QTRY_COMPARE(form_->commands().ListPt(), 0);
         QCOMPARE(memo1()->lineCount(), 24);
         // A single click on the closed input area still shows the restart hint,
         // on release, where it was pressed.
@@ -306,12 +306,12 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
     void fullHistory() {
         generate(QStringLiteral("ABCD"), 4);
         for (int i = 1; i <= 100; ++i) click(button("sbDIC"));
-        QCOMPARE(form_->commands().ListPt, 100);
+        QCOMPARE(form_->commands().ListPt(), 100);
         beeps_.clear();
         expectBox(QStringLiteral("履歴が一杯です"), QStringLiteral("OK"));
         click(button("sbDIC"));
         QCOMPARE(beeps_, QList<Beep>{Beep::Exclamation});
-        QCOMPARE(form_->commands().ListPt, 100);
+        QCOMPARE(form_->commands().ListPt(), 100);
         QCOMPARE(rireki()->document()->blockCount(), 101);
     }
 
