@@ -7,9 +7,9 @@
 #include <QTranslator>
 
 #include "ui/Fonts.h"
-#include "ui/MemoryLimits.h"
+#include "platform/MemoryLimits.h"
 #include "ui/Pictures.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "ui/Texts.h"
 #include "ui/Unit1.h"
 

@@ -26,7 +26,7 @@
 #include "bench/Bench.h"
 #include "engine/Parallel.h"
 #include "tests/support/ReferenceEngine.h"
-#include "ui/MemoryLimits.h"
+#include "platform/MemoryLimits.h"
 
 namespace narabio::bench {
 

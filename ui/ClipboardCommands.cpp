@@ -6,7 +6,7 @@
 
 #include "engine/Engine.h"
 #include "ui/Messages.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "ui/ResultsView.h"
 #include "ui/Texts.h"
 #include "ui/Utf16.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "ui/SpeedButton.h"
 
 namespace narabio {

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "ui/ClipboardCommands.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "ui/ResultsView.h"
 
 namespace narabio {

@@ -20,7 +20,7 @@
 #include <optional>
 #include <utility>
 
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 
 namespace narabio {
 

@@ -28,7 +28,7 @@
 #include "ui/KeyboardCommands.h"
 #include "ui/Messages.h"
 #include "ui/Pictures.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "ui/ResultsView.h"
 #include "ui/SpeedButton.h"
 #include "ui/Texts.h"

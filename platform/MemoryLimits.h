@@ -2,8 +2,8 @@
 
 // How much memory the process may still take: the least of what the system
 // has free and of every limit set on the process (its control groups and its
-// resource limits). Plain C++ without Qt: the platform file asks it for the
-// memory figure, and the tests hand it made-up /proc and /sys trees.
+// resource limits). Plain C++ without Qt: the platform library asks it for
+// the memory figure, and the tests hand it made-up /proc and /sys trees.
 
 #include <cstdint>
 #include <string>
@@ -41,8 +41,11 @@ ResourceLimits CurrentResourceLimits();
 std::uint64_t AvailableMemoryUnder(const std::string& root, const ResourceLimits& limits) noexcept;
 
 // The same for this process: on Linux the files under "/" with the process's
-// resource limits; on Windows the system's free physical and virtual memory
-// and the limits of the job object the process runs in; kUnlimited elsewhere.
+// resource limits; on Windows the least of the system's free physical memory,
+// what its commit limit still allows (ullAvailPageFile), the free address
+// space and the limits of the job object the process runs in; on macOS the
+// free and inactive pages; kUnlimited elsewhere. One file per system
+// (MemoryLimits_linux.cpp, _win.cpp, _mac.cpp) holds these calls.
 std::uint64_t ProcessAvailableMemory() noexcept;
 
 // What each worker thread that is not yet running takes from the memory

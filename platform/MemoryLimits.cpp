@@ -1,29 +1,11 @@
-#include "ui/MemoryLimits.h"
+#include "platform/MemoryLimits.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// windows.h first: psapi.h relies on its types.
-#include <psapi.h>
-#else
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace narabio::platform {
 
@@ -348,74 +330,11 @@ std::uint64_t AvailableUnder(const std::string& rootDir, const ResourceLimits& l
     return avail;
 }
 
-#if defined(_WIN32)
-// Committed bytes of the processes in the job, or nothing when they cannot
-// all be read.
-std::optional<std::uint64_t> JobCommit() {
-    constexpr DWORD kMaxProcesses = 1024;
-    std::vector<unsigned char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
-                                      kMaxProcesses * sizeof(ULONG_PTR));
-    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
-    if (!QueryInformationJobObject(nullptr, JobObjectBasicProcessIdList, list,
-                                   static_cast<DWORD>(buffer.size()), nullptr) ||
-        list->NumberOfProcessIdsInList < list->NumberOfAssignedProcesses) {
-        return std::nullopt;
-    }
-    std::uint64_t total = 0;
-    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                     static_cast<DWORD>(list->ProcessIdList[i]));
-        if (!process) return std::nullopt;
-        PROCESS_MEMORY_COUNTERS_EX counters{};
-        const BOOL ok = GetProcessMemoryInfo(
-            process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-        CloseHandle(process);
-        if (!ok) return std::nullopt;
-        total += counters.PrivateUsage;
-    }
-    return total;
-}
-
-std::uint64_t WindowsAvailable() {
-    std::uint64_t avail = kUnlimited;
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (GlobalMemoryStatusEx(&status)) {
-        avail = std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
-    }
-    // The job object the process runs in, if any (a null handle names it).
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION job{};
-    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job,
-                                   nullptr)) {
-        return avail;
-    }
-    const DWORD flags = job.BasicLimitInformation.LimitFlags;
-    if (flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) {
-        PROCESS_MEMORY_COUNTERS_EX counters{};
-        const std::uint64_t used =
-            GetProcessMemoryInfo(GetCurrentProcess(),
-                                 reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                 sizeof counters)
-                ? counters.PrivateUsage
-                : 0;
-        avail = std::min(avail, Room(job.ProcessMemoryLimit, used));
-    }
-    if (flags & JOB_OBJECT_LIMIT_JOB_MEMORY) {
-        // The peak is never below the current commit, so it stands in for it.
-        const std::uint64_t used = JobCommit().value_or(job.PeakJobMemoryUsed);
-        avail = std::min(avail, Room(job.JobMemoryLimit, used));
-    }
-    return avail;
-}
-#endif
-
 // What a thread touches of its stack and of the system's own bookkeeping,
 // where only touched pages count.
 constexpr std::uint64_t kThreadTouchedBytes = std::uint64_t{256} << 10;
 // The address space glibc reserves for each heap beyond the main one.
 constexpr std::uint64_t kThreadHeapBytes = std::uint64_t{64} << 20;
-
-std::atomic<bool> gHeapsBounded{false};
 
 // "number[B|K|M|G]", blanks around either part allowed; kilobytes without a unit.
 std::optional<std::uint64_t> ParseStackSize(const char* text) {
@@ -437,21 +356,6 @@ std::optional<std::uint64_t> ParseStackSize(const char* text) {
     return *number << shift;
 }
 
-#if defined(__linux__)
-std::uint64_t DefaultThreadStack() {
-#if defined(__GLIBC__)
-    pthread_attr_t attr;
-    if (pthread_getattr_default_np(&attr) == 0) {
-        std::size_t size = 0;
-        const bool known = pthread_attr_getstacksize(&attr, &size) == 0;
-        pthread_attr_destroy(&attr);
-        if (known && size > 0) return size;
-    }
-#endif
-    return std::uint64_t{8} << 20;
-}
-#endif
-
 }  // namespace
 
 std::uint64_t WorkerThreadBytesUnder(const ResourceLimits& limits, std::uint64_t stackBytes,
@@ -468,40 +372,6 @@ std::uint64_t WorkerStackBytes(const char* ompStackSize, const char* gompStackSi
     return threadDefault;
 }
 
-std::uint64_t WorkerThreadBytes() noexcept {
-#if defined(__linux__)
-    return WorkerThreadBytesUnder(
-        CurrentResourceLimits(),
-        WorkerStackBytes(std::getenv("OMP_STACKSIZE"), std::getenv("GOMP_STACKSIZE"),
-                         DefaultThreadStack()),
-        gHeapsBounded.load());
-#else
-    // Windows commits a thread's stack as it is touched; the job and system
-    // figures see only that.
-    return kThreadTouchedBytes;
-#endif
-}
-
-void BoundThreadHeaps() noexcept {
-#if defined(__GLIBC__)
-    if (mallopt(M_ARENA_MAX, 1) == 1) gHeapsBounded = true;
-#endif
-}
-
-ResourceLimits CurrentResourceLimits() {
-    ResourceLimits limits;
-#if !defined(_WIN32)
-    auto soft = [](decltype(RLIMIT_AS) resource) {
-        rlimit r{};
-        if (getrlimit(resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return kUnlimited;
-        return static_cast<std::uint64_t>(r.rlim_cur);
-    };
-    limits.addressSpace = soft(RLIMIT_AS);
-    limits.data = soft(RLIMIT_DATA);
-#endif
-    return limits;
-}
-
 std::uint64_t AvailableMemoryUnder(const std::string& root, const ResourceLimits& limits) noexcept {
     try {
         return AvailableUnder(root, limits);
@@ -509,20 +379,6 @@ std::uint64_t AvailableMemoryUnder(const std::string& root, const ResourceLimits
         // Not even the few kilobytes to read the figures are left.
         return 0;
     }
-}
-
-std::uint64_t ProcessAvailableMemory() noexcept {
-#if defined(_WIN32)
-    try {
-        return WindowsAvailable();
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-#elif defined(__linux__)
-    return AvailableMemoryUnder("/", CurrentResourceLimits());
-#else
-    return kUnlimited;
-#endif
 }
 
 }  // namespace narabio::platform

@@ -1,4 +1,4 @@
-#include "ui/ForeignText.h"
+#include "platform/ForeignText.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -17,7 +17,7 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
-#include "ui/XcbAtoms.h"
+#include "platform/XcbAtoms.h"
 #endif
 
 namespace narabio::platform {

@@ -21,4 +21,8 @@ std::unique_ptr<QMimeData> MakeClipboardForms(const QString& text);
 // starts, once, a watch over the requests other programs make for them.
 void WatchClipboardRequests(QMimeData* forms);
 
+// Bytes of the UTF-8 form of the forms this program last put on the
+// clipboard, while the clipboard still holds them; -1 when it holds none.
+qsizetype HeldUtf8Size();
+
 }  // namespace narabio::platform

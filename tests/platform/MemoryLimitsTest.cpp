@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/MemoryLimits.h"
+#include "platform/MemoryLimits.h"
 
 namespace narabio::platform {
 namespace {
