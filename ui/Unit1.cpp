@@ -385,6 +385,12 @@ std::u16string TMform::thousandsSeparator() {
 void TMform::CommandEnded() { hints_.CommandEnded(); }
 
 bool TMform::FilterInput(QWidget* w, QEvent* event) {
+    // The logo pressed by its key or an assistive technology.
+    if (event->type() == SpeedButton::clickRequestType()) {
+        if (w != Image1) return false;
+        if (SpeedButton::PointerCouldReach(Image1)) Image1Click();
+        return true;
+    }
     // While a command runs, the gate lets through only what is below.
     switch (event->type()) {
         case QEvent::MouseButtonDblClick:
