@@ -495,6 +495,12 @@ class AccessTest : public narabio::window_tests::WindowFixture {
 
     // Ctrl with the wheel or with +, - and 0 zooms the panel it is on.
     void zoomOnThePanels() {
+        auto* edit = child<QLineEdit>("Edit1");
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(edit, Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD+-"));
         generate(QStringLiteral("ABCD"), 4);
         PanelZoom* results = PanelZoom::of(memo1());
         PanelZoom* history = PanelZoom::of(rireki());
@@ -520,6 +526,14 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QCOMPARE(results->percent(), 100);
         QCOMPARE(history->percent(), 100);
         QCOMPARE(memo1()->font().pixelSize(), resultsPixels);
+        // The keypad's + and - zoom with Ctrl only (in the source edit they
+        // are typed, above).
+        QTest::keyClick(memo1(), Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(memo1(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(results->percent(), 100);
+        QTest::keyClick(memo1(), Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(results->percent(), 110);
+        QTest::keyClick(memo1(), Qt::Key_0, Qt::ControlModifier);
         // The keys of the panel still work.
         QTest::keyClick(memo1(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(memo1()->selectedTextLength(), quint64(24 * 6 - 2));
