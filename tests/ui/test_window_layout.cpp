@@ -3,11 +3,14 @@
 // size, the history's whole lines and the labels' widths.
 
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QWheelEvent>
 
 #include "engine/Alphabet.h"
 #include "engine/EntryList.h"
@@ -486,6 +489,55 @@ class LayoutTest : public narabio::window_tests::WindowFixture {
         verifyNewest("in a taller window");
         PanelZoom::of(history)->zoomIn();
         verifyNewest("zoomed in");
+    }
+
+    // Scrolled back by the wheel or by the Up key, the panel as it stands on
+    // the screen shows whole lines only: below the last one it is empty.
+    void historyScrolledBackShowsWholeLines() {
+        auto* history = qobject_cast<HistoryView*>(rireki());
+        QVERIFY(history);
+        generate(QStringLiteral("ABCD"), 4);
+        for (int i = 0; i < 40; ++i) click(button(i % 2 ? "sbDIC" : "sbOne"));
+        QTest::qWait(50);
+        const auto verifyEmptyBelow = [this, history](const char* when) {
+            QTest::qWait(50);
+            const int first = history->firstLineInView();
+            const int below =
+                history->lineRect(first + history->wholeLinesInView() - 1).bottom() + 1;
+            QWidget* viewport = history->viewport();
+            // What the window shows, not a fresh drawing of the panel.
+            const QImage shown = form_->screen()->grabWindow(form_->winId()).toImage();
+            const qreal ratio = qreal(shown.width()) / form_->width();
+            const QPoint at = viewport->mapTo(form_.get(), QPoint(0, 0));
+            const QColor background = history->palette().color(QPalette::Base);
+            // A row of room next to the text, for a picture grabbed at a
+            // scale other than the device pixels'.
+            for (int y = below + 2; y < viewport->height() - 1; ++y) {
+                for (int x = 1; x < viewport->width() - 1; x += 2) {
+                    const QPoint p = (QPointF(at + QPoint(x, y)) * ratio).toPoint();
+                    QVERIFY2(
+                        shown.pixelColor(p) == background,
+                        qPrintable(QStringLiteral("%1: text at %2,%3 below the last whole line")
+                                       .arg(QLatin1String(when))
+                                       .arg(x)
+                                       .arg(y)));
+                }
+            }
+        };
+        verifyEmptyBelow("at the newest");
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(QPointF(10, 10), history->viewport()->mapToGlobal(QPointF(10, 10)),
+                              QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(history->viewport(), &wheel);
+            verifyEmptyBelow("after the wheel");
+        }
+        history->setFocus(Qt::OtherFocusReason);
+        history->moveCursor(QTextCursor::End);
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(history, Qt::Key_Up);
+            if (i % 5 == 4) verifyEmptyBelow("after the Up key");
+        }
     }
 
     void scaleToDpi_data() {
