@@ -2,12 +2,15 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeySequence>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <QtGlobal>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 #include "ui/SpeedButton.h"
@@ -15,6 +18,30 @@
 namespace narabio::accessibility {
 
 namespace {
+
+// What DescribeWindow and SetKeyBinding leave on the widgets for the
+// interfaces below.
+constexpr char kKeyProperty[] = "narabioKeyBinding";
+constexpr char kFrameProperty[] = "narabioFrame";
+constexpr char kPressProperty[] = "narabioPressable";
+constexpr char kDecorationProperty[] = "narabioDecoration";
+constexpr char kOwnNameProperty[] = "narabioOwnName";
+
+bool Has(const QObject* o, const char* property) { return o->property(property).toBool(); }
+
+// Drops the interface made for w before it was marked; the next one is made
+// for its marks. (With an assistive technology listening from the start, the
+// controls' interfaces are made as the controls are.)
+void Remake(QWidget* w) {
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(w)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    }
+}
+
+QStringList KeyBindingOf(const QWidget* w) {
+    const QString key = w->property(kKeyProperty).toString();
+    return key.isEmpty() ? QStringList() : QStringList{key};
+}
 
 // A speed button as assistive technologies see it. Qt's own interface for
 // buttons would toggle a checkable button directly, without the click that
@@ -65,7 +92,72 @@ class SpeedButtonAccessible : public QAccessibleWidget {
         if (actionNames().contains(actionName)) button()->requestClick();
     }
 
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QStringList keyBindingsForAction(const QString& actionName) const override {
+        return actionName == pressAction() ? KeyBindingOf(widget()) : QStringList();
+    }
+};
+
+// The window: a frame, named by its caption (QAccessibleWidget names a window
+// so).
+class FrameAccessible : public QAccessibleWidget {
+  public:
+    explicit FrameAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+};
+
+// A picture that is clicked (the logo): a button with a name of its own.
+class PressableAccessible : public QAccessibleWidget {
+  public:
+    explicit PressableAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& actionName) override {
+        if (actionName == pressAction()) SpeedButton::RequestClickOn(widget());
+    }
+    QStringList keyBindingsForAction(const QString& actionName) const override {
+        return actionName == pressAction() ? KeyBindingOf(widget()) : QStringList();
+    }
+};
+
+// A label named by its own text: an empty one has no name, where
+// QAccessibleWidget would give it its group's caption.
+class OwnNameLabelAccessible : public QAccessibleWidget {
+  public:
+    explicit OwnNameLabelAccessible(QLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+        const QString name = widget()->accessibleName();
+        return name.isEmpty() ? static_cast<QLabel*>(widget())->text() : name;
+    }
+};
+
+// A frame holding decoration: its children as QAccessibleWidget finds them,
+// without the decoration.
+class DecoratedPanelAccessible : public QAccessibleWidget {
+  public:
+    explicit DecoratedPanelAccessible(QWidget* w) : QAccessibleWidget(w) {}
+
+    int childCount() const override { return static_cast<int>(children().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> list = children();
+        if (index < 0 || index >= list.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(list.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        return static_cast<int>(children().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+
+  private:
+    QList<QWidget*> children() const {
+        QList<QWidget*> list;
+        for (QObject* o : widget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isWindow() && !Has(w, kDecorationProperty)) list.append(w);
+        }
+        return list;
+    }
 };
 
 QAccessibleInterface* SpeedButtonFactory(const QString& key, QObject* object) {
@@ -73,6 +165,18 @@ QAccessibleInterface* SpeedButtonFactory(const QString& key, QObject* object) {
         if (auto* button = qobject_cast<SpeedButton*>(object)) {
             return new SpeedButtonAccessible(button);
         }
+    }
+    // The window's other controls that DescribeWindow marked, asked for by
+    // their own class.
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w || key != QLatin1String(object->metaObject()->className())) return nullptr;
+    if (Has(w, kFrameProperty) && w->isWindow()) return new FrameAccessible(w);
+    if (Has(w, kPressProperty)) return new PressableAccessible(w);
+    if (Has(w, kOwnNameProperty)) {
+        if (auto* label = qobject_cast<QLabel*>(w)) return new OwnNameLabelAccessible(label);
+    }
+    for (const QObject* c : w->children()) {
+        if (Has(c, kDecorationProperty)) return new DecoratedPanelAccessible(w);
     }
     return nullptr;
 }
@@ -120,6 +224,7 @@ void DescribeWindow(QWidget* window) {
         {"Edit1",  u"文字列"},
         {"memo1",  u"順列"},
         {"rireki", u"履歴"},
+        {"Image1", u"ナラビオについて"},
     };
     // clang-format on
     for (const Name& n : names) {
@@ -127,12 +232,30 @@ void DescribeWindow(QWidget* window) {
             w->setAccessibleName(QString::fromUtf16(n.name));
         }
     }
+    window->setProperty(kFrameProperty, true);
+    Remake(window);
+    const auto mark = [window](std::initializer_list<const char*> objects, const char* property) {
+        for (const char* object : objects) {
+            if (auto* w = window->findChild<QWidget*>(QString::fromLatin1(object))) {
+                w->setProperty(property, true);
+                Remake(w);
+                if (property == kDecorationProperty) Remake(w->parentWidget());
+            }
+        }
+    };
+    mark({"Image1"}, kPressProperty);
+    mark({"image9", "Image4", "Image2", "Image3", "Image5"}, kDecorationProperty);
+    mark({"Label2", "labelP", "labelm", "labelP2"}, kOwnNameProperty);
     const auto widgets = window->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
         if (w->isWindow()) continue;  // the popup menu is described by its items
         const QString hint = HintOf(w, window);
         if (!hint.isEmpty()) w->setAccessibleDescription(hint);
     }
+}
+
+void SetKeyBinding(QWidget* w, const QKeySequence& key) {
+    w->setProperty(kKeyProperty, key.toString(QKeySequence::NativeText));
 }
 
 void AnnounceLastLine(QWidget* panel, const QString& line) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAccessibleEvent;
+class QKeySequence;
 class QString;
 class QWidget;
 
@@ -18,11 +19,18 @@ namespace narabio::accessibility {
 // it is down. Installed once; SpeedButton's constructor calls it.
 void InstallSpeedButtonInterface();
 
-// Names the source edit "文字列" and the results and history panels "順列"
-// and "履歴", and gives every control of the window the hint the status bar
-// shows for it (its own or its nearest container's) as its description.
-// Call once every control exists.
+// Makes the window a frame named by its caption; names the source edit
+// "文字列", the results and history panels "順列" and "履歴" and the logo
+// "ナラビオについて" (a button whose Press action clicks it, see
+// SpeedButton::RequestClickOn); hides the arrows, which are decoration; lets
+// the labels of the work status be named by their own texts alone; and gives
+// every control of the window the hint the status bar shows for it (its own
+// or its nearest container's) as its description. Call once every control
+// exists.
 void DescribeWindow(QWidget* window);
+
+// The key that presses w: the key binding of its Press action.
+void SetKeyBinding(QWidget* w, const QKeySequence& key);
 
 // Tells assistive technologies that line, the last line of the text panel,
 // has just been added: an announcement, where Qt has them (6.8 and later).

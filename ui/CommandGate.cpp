@@ -63,8 +63,11 @@ bool CommandGate::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() != window_) return false;
-    // A button pressed by an assistive technology or a key, like a click.
-    if (event->type() == SpeedButton::clickRequestType()) return running_;
+    // A control pressed by an assistive technology or a key, like a click:
+    // the buttons click themselves, the window handles the others.
+    if (event->type() == SpeedButton::clickRequestType()) {
+        return running_ || hooks_.FilterInput(w, event);
+    }
 
     switch (event->type()) {
         case QEvent::KeyPress:

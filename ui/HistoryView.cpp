@@ -1,5 +1,6 @@
 #include "ui/HistoryView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -131,6 +132,10 @@ void HistoryView::paintEvent(QPaintEvent* event) {
     if (first + shown >= blockCount()) return;
     QPainter p(viewport());
     p.fillRect(rest, palette().color(QPalette::Base));
+    // A scroll (by the wheel, or by the text cursor going up) moves what is
+    // drawn and draws only the strip it uncovers, so a line it moved into
+    // the bottom edge would stay there cut: that room is drawn once more.
+    if (!event->region().contains(rest)) viewport()->update(rest);
 }
 
 }  // namespace narabio

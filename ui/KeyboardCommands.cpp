@@ -5,6 +5,8 @@
 #include <QShortcut>
 
 #include "control/ControlWindow.h"
+#include "ui/Accessibility.h"
+#include "ui/KeyTable.h"
 #include "ui/SourcePaste.h"
 #include "ui/SpeedButton.h"
 #include "ui/Unit1.h"
@@ -17,10 +19,14 @@ SpeedButton* Button(TMform& form, Control c) {
     return form.findChild<SpeedButton*>(QString::fromLatin1(ControlName(c)));
 }
 
-// Presses the button when it is open; a closed one (or one inside the closed
+// Presses the control when it is open; a closed one (or one inside the closed
 // input area) ignores the key.
-void PressIfOpen(SpeedButton* button) {
-    if (button->isEnabled()) button->requestClick();
+void PressIfOpen(QWidget* target) {
+    if (auto* button = qobject_cast<SpeedButton*>(target)) {
+        if (button->isEnabled()) button->requestClick();
+    } else {
+        SpeedButton::RequestClickOn(target);
+    }
 }
 
 }  // namespace
@@ -28,8 +34,7 @@ void PressIfOpen(SpeedButton* button) {
 void InstallKeyboardCommands(TMform& form) {
     auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit1"));
     SpeedButton* generate = Button(form, Control::sbPM);
-    SpeedButton* undo = Button(form, Control::sbUndo);
-    if (!edit || !generate || !undo) return;
+    if (!edit || !generate) return;
 
     InstallSourcePaste(edit);
 
@@ -38,11 +43,22 @@ void InstallKeyboardCommands(TMform& form) {
                      [generate] { PressIfOpen(generate); });
 
     // The source edit keeps its own Ctrl+Z while it has the focus; it has it
-    // only while the input area is open, when 戻る is closed anyway.
-    auto* undoKey = new QShortcut(QKeySequence::Undo, &form);
-    undoKey->setObjectName(QStringLiteral("undoKey"));
-    undoKey->setContext(Qt::WindowShortcut);
-    QObject::connect(undoKey, &QShortcut::activated, undo, [undo] { PressIfOpen(undo); });
+    // only while the input area is open, when 戻る is closed anyway. No other
+    // key of the table edits text.
+    for (const KeyRow& row : kKeyTable) {
+        auto* target = form.findChild<QWidget*>(QString::fromLatin1(row.object));
+        if (!target) continue;
+        const QKeySequence key = QKeySequence::fromString(
+            QString::fromLatin1(row.key.data(), static_cast<qsizetype>(row.key.size())),
+            QKeySequence::PortableText);
+        auto* shortcut = new QShortcut(key, &form);
+        shortcut->setObjectName(QString::fromLatin1(row.object) + QStringLiteral("Key"));
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        QObject::connect(shortcut, &QShortcut::activated, target,
+                         [target] { PressIfOpen(target); });
+        accessibility::SetKeyBinding(target, key);
+    }
 
     for (const Control c : {Control::SBinit, Control::sbUndo, Control::sbPM, Control::sbPM2}) {
         QObject::connect(Button(form, c), &QAbstractButton::clicked, edit, [&form, edit] {

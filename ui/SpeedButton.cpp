@@ -133,11 +133,17 @@ QEvent::Type SpeedButton::clickRequestType() {
     return type;
 }
 
-bool SpeedButton::clickable() const {
-    // A pointer cannot reach a button behind a modal window either.
+bool SpeedButton::PointerCouldReach(const QWidget* w) {
+    // A pointer cannot reach a control behind a modal window either.
     const QWidget* modal = QApplication::activeModalWidget();
-    const bool blocked = modal && modal != window() && !modal->isAncestorOf(this);
-    return isEnabled() && isVisible() && !blocked;
+    const bool blocked = modal && modal != w->window() && !modal->isAncestorOf(w);
+    return w->isEnabled() && w->isVisible() && !blocked;
+}
+
+bool SpeedButton::clickable() const { return PointerCouldReach(this); }
+
+void SpeedButton::RequestClickOn(QWidget* w) {
+    if (PointerCouldReach(w)) QCoreApplication::postEvent(w, new QEvent(clickRequestType()));
 }
 
 void SpeedButton::requestClick() {

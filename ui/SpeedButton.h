@@ -43,6 +43,12 @@ class SpeedButton : public QAbstractButton {
     // of all the user does, only a click changes whether a button is down.
     void requestClick();
     static QEvent::Type clickRequestType();
+    // The same request for a control that is no button (the logo): the window
+    // handles it where it handles the control's clicks.
+    static void RequestClickOn(QWidget* w);
+    // Whether a pointer could click w now: enabled, visible and not behind a
+    // modal window.
+    static bool PointerCouldReach(const QWidget* w);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -176,7 +176,14 @@ void TMform::CentreOnScreen() {
     const QRect avail = scr->availableGeometry();
     // The frame is not known before the window is shown; the title bar and
     // borders take about the same everywhere.
-    const QSize outer = size() + QSize(2 * 4, 30 + 4);
+    const QSize frame(2 * 4, 30 + 4);
+    // On a screen with less room than the window's own size (a projector at
+    // a large scale), the window opens as large as the room, never below its
+    // least size; the results and history panels give up what it lacks.
+    const QSize room = avail.size() - frame;
+    resize(std::max(minimumWidth(), std::min(width(), room.width())),
+           std::max(minimumHeight(), std::min(height(), room.height())));
+    const QSize outer = size() + frame;
     // A window larger than the screen keeps its title bar in view.
     move(std::max(avail.x(), avail.x() + (avail.width() - outer.width()) / 2),
          std::max(avail.y(), avail.y() + (avail.height() - outer.height()) / 2));
@@ -374,6 +381,12 @@ std::u16string TMform::thousandsSeparator() {
 void TMform::CommandEnded() { hints_.CommandEnded(); }
 
 bool TMform::FilterInput(QWidget* w, QEvent* event) {
+    // The logo pressed by its key or an assistive technology.
+    if (event->type() == SpeedButton::clickRequestType()) {
+        if (w != Image1) return false;
+        if (SpeedButton::PointerCouldReach(Image1)) Image1Click();
+        return true;
+    }
     // While a command runs, the gate lets through only what is below.
     switch (event->type()) {
         case QEvent::MouseButtonDblClick:

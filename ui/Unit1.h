@@ -53,7 +53,8 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
     void setPumpInterval(int milliseconds) { gate_.setPumpInterval(milliseconds); }
     // The hint currently shown (without the leading blank).
     QString currentHint() const { return hints_.current(); }
-    // Places the window in the middle of its screen.
+    // Places the window in the middle of its screen, made no larger than the
+    // screen has room for (down to its least size).
     void CentreOnScreen();
 
     // Handlers of the window's own events and controls (the command buttons

@@ -1,5 +1,6 @@
 #include "ui/WindowSize.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -12,13 +13,12 @@ namespace narabio {
 QSize LeastWindowSize(const QWidget* leftColumn, const QFrame* rightArea,
                       const QWidget* historyColumn, const ResultsView* results,
                       const QPlainTextEdit* history, const QWidget* statusBar) {
-    int leftBottom = 0;
+    int leftHeight = 0;
     for (const QWidget* area : leftColumn->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        for (const QWidget* w : area->findChildren<QWidget*>()) {
-            leftBottom = std::max(leftBottom, w->mapTo(leftColumn, QPoint(0, w->height())).y());
+        for (const QAbstractButton* b : area->findChildren<QAbstractButton*>()) {
+            leftHeight = std::max(leftHeight, b->mapTo(leftColumn, QPoint(0, b->height())).y());
         }
     }
-    const int leftHeight = leftBottom + 8;
 
     int historyHeight = 2 * history->fontMetrics().lineSpacing() +
                         static_cast<int>(2 * history->document()->documentMargin()) +

@@ -2,16 +2,31 @@
 // buttons as a screen reader sees them and their accessible actions, the
 // history's lines, where the focus goes, and zooming the panels.
 
+#include <QKeySequence>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "tests/ui/WindowFixture.h"
 #include "ui/Accessibility.h"
+#include "ui/KeyTable.h"
 #include "ui/Zoom.h"
 
 using namespace narabio::window_tests;
 
+namespace {
+
+QString Q8(std::string_view s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+using narabio::kKeyTable;
 using narabio::PanelZoom;
 using narabio::SpeedButton;
 using narabio::TMform;
@@ -103,6 +118,140 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QVERIFY(child<QWidget>("Panel7")->isEnabled());
         QVERIFY(edit->hasFocus());
         QVERIFY(seen_.isEmpty());
+    }
+
+    // Every command, count and the about message from the keyboard alone,
+    // with the focus where it is left: in the source edit while the input
+    // area is open, on nothing once a generation has closed it. A closed
+    // control ignores its key.
+    void everyCommandByItsKey() {
+        auto* edit = child<QLineEdit>("Edit1");
+        QTRY_VERIFY(edit->hasFocus());
+        const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::AltModifier) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : form_.get(), key, modifiers);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        };
+        // The counts: Alt+1 to Alt+9, Alt+0 for 10; the edit's text stays.
+        edit->setText(QStringLiteral("ABCDEFGHIJ"));
+        const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5,
+                                  Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0};
+        for (int i = 1; i <= 10; ++i) {
+            press(digits[i - 1]);
+            QCOMPARE(form_->engine().useno, i);
+            for (int j = 1; j <= 10; ++j) QCOMPARE(form_->countButton(j)->isChecked(), i == j);
+        }
+        QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJ"));
+        QVERIFY(edit->hasFocus());
+        // With repetition, then reset, then the permutations.
+        edit->setText(QStringLiteral("ABC"));
+        press(Qt::Key_3);
+        press(Qt::Key_R);
+        QCOMPARE(memo1()->lineCount(), 27);
+        QVERIFY(button("sbPM2")->isChecked());
+        press(Qt::Key_I);
+        QCOMPARE(form_->commands().ListPt, -1);
+        QVERIFY(edit->hasFocus());
+        edit->setText(QStringLiteral("ABCD"));
+        press(Qt::Key_4);
+        press(Qt::Key_P);
+        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(memo1()->lineCount(), 24);
+        // The input area is closed: its keys do nothing.
+        press(Qt::Key_2);
+        press(Qt::Key_R);
+        QCOMPARE(form_->engine().useno, 4);
+        QCOMPARE(form_->commands().ListPt, 0);
+
+        // Every operation by its key, each undone by Ctrl+Z.
+        const std::pair<const char*, Qt::Key> operations[] = {
+            {"sbcom", Qt::Key_K}, {"sbCir", Qt::Key_O}, {"sbJuz", Qt::Key_J}, {"sbFuk", Qt::Key_M},
+            {"sbDIC", Qt::Key_D}, {"sbOne", Qt::Key_U}, {"sbAll", Qt::Key_A}, {"sbNon", Qt::Key_N},
+            {"sbAdj", Qt::Key_T}, {"sbawy", Qt::Key_W},
+        };
+        for (const auto& [name, key] : operations) {
+            const narabio::CommandRow* row = nullptr;
+            for (const narabio::CommandRow& r : narabio::kCommandTable) {
+                if (std::string_view(narabio::ControlName(r.control)) == name) row = &r;
+            }
+            QVERIFY2(row, name);
+            press(key);
+            QVERIFY2(form_->commands().ListPt == 1, name);
+            QCOMPARE(rireki()->document()->lastBlock().text().left(row->caption.size() + 1),
+                     QStringLiteral(" ") + Q(row->caption));
+            press(Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(form_->commands().ListPt, 0);
+        }
+        // A closed operation: after the combination, the circular one is.
+        press(Qt::Key_K);
+        press(Qt::Key_O);
+        QCOMPARE(form_->commands().ListPt, 1);
+
+        // The copy, and the about message.
+        setClipboard(QString());
+        press(Qt::Key_C);
+        QCOMPARE(clipboardText().size(), 24 * 6);
+        expectBox(QStringLiteral("ナラビオ 3.1"), QStringLiteral("OK"));
+        press(Qt::Key_V);
+        QTRY_COMPARE(seen_.size(), 1);
+        QCOMPARE(seen_.front().icon, QMessageBox::Information);
+        QVERIFY(unexpected_.isEmpty());
+    }
+
+    // Keys pressed while a command runs are dropped, as clicks are.
+    void keysDuringACommandAreDropped() {
+        setSource(QStringLiteral("ABCDEFGHIJ"), 10);
+        bool wasRunning = false;
+        QTimer::singleShot(0, this, [&] {
+            wasRunning = form_->commandRunning();
+            for (const Qt::Key key : {Qt::Key_3, Qt::Key_R, Qt::Key_D, Qt::Key_I, Qt::Key_V}) {
+                QTest::keyClick(form_.get(), key, Qt::AltModifier);
+            }
+        });
+        click(button("sbPM"));
+        QVERIFY(wasRunning);
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(20);
+        QCOMPARE(form_->commands().ListPt, 0);
+        QVERIFY(form_->countButton(10)->isChecked());
+        QVERIFY(!button("sbPM2")->isChecked());
+        QCOMPARE(rireki()->document()->blockCount(), 1);
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // Each key is its control's accessible key binding; no two controls share
+    // one, and none takes a key kept for later.
+    void keysAreAccessibleKeyBindings() {
+        QSet<QString> keys;
+        for (const narabio::KeyRow& row : kKeyTable) {
+            const QString text = Q8(row.key);
+            QVERIFY2(!keys.contains(text), qPrintable(text));
+            keys.insert(text);
+            for (const std::string_view reserved : narabio::kReservedKeys) {
+                QVERIFY2(row.key != reserved, qPrintable(text));
+            }
+            QAccessibleInterface* iface =
+                QAccessible::queryAccessibleInterface(child<QWidget>(row.object));
+            QVERIFY2(iface && iface->actionInterface(), row.object);
+            QCOMPARE(iface->actionInterface()->keyBindingsForAction(kPress),
+                     QStringList{QKeySequence::fromString(text, QKeySequence::PortableText)
+                                     .toString(QKeySequence::NativeText)});
+        }
+        // Every command button and count button has a key.
+        QStringList buttons{QStringLiteral("SBinit"), QStringLiteral("sbUndo"),
+                            QStringLiteral("SBCopyAll")};
+        for (const narabio::CommandRow& row : narabio::kCommandTable) {
+            buttons << QString::fromLatin1(narabio::ControlName(row.control));
+        }
+        for (int i = 1; i <= 10; ++i) buttons << form_->countButton(i)->objectName();
+        for (const QString& name : buttons) {
+            QVERIFY2(std::any_of(std::begin(kKeyTable), std::end(kKeyTable),
+                                 [&name](const narabio::KeyRow& k) {
+                                     return QString::fromLatin1(k.object) == name;
+                                 }),
+                     qPrintable(name));
+        }
     }
 
     // After 初期化, after undoing the generation, and after a generation that
@@ -346,6 +495,12 @@ class AccessTest : public narabio::window_tests::WindowFixture {
 
     // Ctrl with the wheel or with +, - and 0 zooms the panel it is on.
     void zoomOnThePanels() {
+        auto* edit = child<QLineEdit>("Edit1");
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(edit, Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(edit->text(), QStringLiteral("ABCD+-"));
         generate(QStringLiteral("ABCD"), 4);
         PanelZoom* results = PanelZoom::of(memo1());
         PanelZoom* history = PanelZoom::of(rireki());
@@ -371,6 +526,14 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QCOMPARE(results->percent(), 100);
         QCOMPARE(history->percent(), 100);
         QCOMPARE(memo1()->font().pixelSize(), resultsPixels);
+        // The keypad's + and - zoom with Ctrl only (in the source edit they
+        // are typed, above).
+        QTest::keyClick(memo1(), Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(memo1(), Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(results->percent(), 100);
+        QTest::keyClick(memo1(), Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(results->percent(), 110);
+        QTest::keyClick(memo1(), Qt::Key_0, Qt::ControlModifier);
         // The keys of the panel still work.
         QTest::keyClick(memo1(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(memo1()->selectedTextLength(), quint64(24 * 6 - 2));

@@ -161,7 +161,7 @@ class ClipboardTest : public narabio::window_tests::WindowFixture {
         if (translated) QCoreApplication::installTranslator(&japanese);
         const auto untranslate =
             qScopeGuard([&] { QCoreApplication::removeTranslator(&japanese); });
-        auto* key = form_->findChild<QShortcut*>(QStringLiteral("undoKey"));
+        auto* key = form_->findChild<QShortcut*>(QStringLiteral("sbUndoKey"));
         QVERIFY(key);
         key->setEnabled(undoKey);
         auto* edit = child<QLineEdit>("Edit1");

@@ -3,10 +3,14 @@
 // size, the history's whole lines and the labels' widths.
 
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QWheelEvent>
 
 #include "engine/Alphabet.h"
 #include "engine/EntryList.h"
@@ -29,13 +33,14 @@ class LayoutTest : public narabio::window_tests::WindowFixture {
     // Every visible control lies inside the window and inside each panel that
     // holds it, and nothing covers it: its centre and its corners (a pixel
     // inside) belong to it or to its children. A picture counts with what is
-    // drawn of it.
-    void verifyEveryControlInView(const char* when) {
+    // drawn of it. The controls of mayBeCut are left out (their children are
+    // not).
+    void verifyEveryControlInView(const char* when, const QStringList& mayBeCut = {}) {
         QWidget* form = form_.get();
         for (QWidget* w : form->findChildren<QWidget*>()) {
             const QString name = w->objectName();
             if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->isWindow() ||
-                !w->isVisibleTo(form))
+                !w->isVisibleTo(form) || mayBeCut.contains(name))
                 continue;
             const QString where = name + u' ' + QLatin1String(when) + QLatin1String(": ");
             QRect r = w->rect();
@@ -94,9 +99,10 @@ class LayoutTest : public narabio::window_tests::WindowFixture {
         QCOMPARE(status(), QStringLiteral(" 操作を遡る"));
     }
 
-    // However small the window is made, every control stays in view, the
-    // results panel shows a whole entry of ten letters and the history panel
-    // two lines.
+    // However small the window is made, every control stays in view but the
+    // frame of the filter group, whose lower edge may go under the status
+    // bar; the results panel shows a whole entry of ten letters and the
+    // history panel two lines.
     void leastSizeShowsEveryControl() {
         form_->resize(1, 1);
         QTest::qWait(20);
@@ -108,16 +114,73 @@ class LayoutTest : public narabio::window_tests::WindowFixture {
         form_->setWorkSteps(u"処理 → 表示");
         form_->setStepLabel(u"処理");
         form_->setF1HintVisible(true);
-        verifyEveryControlInView("with the F1 hint");
+        const QStringList cut{QStringLiteral("GroupBox5")};
+        verifyEveryControlInView("with the F1 hint", cut);
         form_->setF1HintVisible(false);
         form_->setPleaseWaitVisible(true);
-        verifyEveryControlInView("with the please-wait hint");
+        verifyEveryControlInView("with the please-wait hint", cut);
+        // Less than the window's first height: what a screen lower than the
+        // window leaves for it.
+        QVERIFY(form_->minimumHeight() < TMform().height());
 
         memo1()->setList(narabio::EntryList::FromStrings(
             std::make_shared<const narabio::Alphabet>(u"ABCDEFGHIJ"), {u"ABCDEFGHIJ"}));
         QTest::qWait(20);
         QCOMPARE(memo1()->horizontalScrollBar()->maximum(), 0);
         QVERIFY(rireki()->viewport()->height() >= 2 * rireki()->fontMetrics().lineSpacing());
+    }
+
+    // On a screen lower or narrower than the window (a projector of 1024 × 768
+    // or a laptop of 1366 × 768, at a large scale), the window opens inside
+    // the screen's room, status bar included, with every button in view;
+    // where it fits, at its own size.
+    void opensInsideSmallScreens_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("1024x768") << QStringLiteral("1024x768");
+        QTest::newRow("1366x768") << QStringLiteral("1366x768");
+    }
+    void opensInsideSmallScreens() {
+        QFETCH(QString, screen);
+        QScreen* target = nullptr;
+        for (QScreen* s : QGuiApplication::screens()) {
+            if (s->name() == screen) target = s;
+        }
+        QVERIFY(target);
+        const QSize own = TMform().size();
+        form_ = std::make_unique<TMform>();
+        form_->setScreen(target);
+        form_->CentreOnScreen();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QTest::qWait(20);
+        const QRect avail = target->availableGeometry();
+        // The title bar and the borders the window leaves room for.
+        const QRect outer = form_->geometry().adjusted(-4, -30, 4, 4);
+        qInfo("on %s: %dx%d (own %dx%d, least %dx%d)", qPrintable(screen), form_->width(),
+              form_->height(), own.width(), own.height(), form_->minimumWidth(),
+              form_->minimumHeight());
+        // Room for the frame too, unless the window is at its least height.
+        if (form_->height() > form_->minimumHeight()) QVERIFY(outer.height() <= avail.height());
+        if (own.height() + 34 <= avail.height() && own.width() + 8 <= avail.width()) {
+            QCOMPARE(form_->size(), own);
+        } else {
+            QVERIFY(form_->height() < own.height() || form_->width() < own.width());
+        }
+        // Where the screen has room for the least size (not where it is
+        // scaled by two), the whole window is on it, status bar included.
+        if (form_->minimumHeight() <= avail.height() && form_->minimumWidth() <= avail.width()) {
+            const QRect statusBar(child<QWidget>("sbar")->mapToGlobal(QPoint()),
+                                  child<QWidget>("sbar")->size());
+            QVERIFY2(avail.contains(statusBar), "the status bar is off the screen");
+            QVERIFY(avail.contains(form_->geometry()));
+        } else {
+            // Else at its least size, with the title bar on the screen.
+            QCOMPARE(form_->height(), form_->minimumHeight());
+            QVERIFY(form_->frameGeometry().top() >= avail.top());
+        }
+        form_->setWorkSteps(u"処理 → 表示");
+        form_->setStepLabel(u"処理");
+        verifyEveryControlInView("on a small screen", {QStringLiteral("GroupBox5")});
     }
 
     // Every control of the designed layout: parent, place and size, text, and
@@ -428,6 +491,55 @@ class LayoutTest : public narabio::window_tests::WindowFixture {
         verifyNewest("zoomed in");
     }
 
+    // Scrolled back by the wheel or by the Up key, the panel as it stands on
+    // the screen shows whole lines only: below the last one it is empty.
+    void historyScrolledBackShowsWholeLines() {
+        auto* history = qobject_cast<HistoryView*>(rireki());
+        QVERIFY(history);
+        generate(QStringLiteral("ABCD"), 4);
+        for (int i = 0; i < 40; ++i) click(button(i % 2 ? "sbDIC" : "sbOne"));
+        QTest::qWait(50);
+        const auto verifyEmptyBelow = [this, history](const char* when) {
+            QTest::qWait(50);
+            const int first = history->firstLineInView();
+            const int below =
+                history->lineRect(first + history->wholeLinesInView() - 1).bottom() + 1;
+            QWidget* viewport = history->viewport();
+            // What the window shows, not a fresh drawing of the panel.
+            const QImage shown = form_->screen()->grabWindow(form_->winId()).toImage();
+            const qreal ratio = qreal(shown.width()) / form_->width();
+            const QPoint at = viewport->mapTo(form_.get(), QPoint(0, 0));
+            const QColor background = history->palette().color(QPalette::Base);
+            // A row of room next to the text, for a picture grabbed at a
+            // scale other than the device pixels'.
+            for (int y = below + 2; y < viewport->height() - 1; ++y) {
+                for (int x = 1; x < viewport->width() - 1; x += 2) {
+                    const QPoint p = (QPointF(at + QPoint(x, y)) * ratio).toPoint();
+                    QVERIFY2(
+                        shown.pixelColor(p) == background,
+                        qPrintable(QStringLiteral("%1: text at %2,%3 below the last whole line")
+                                       .arg(QLatin1String(when))
+                                       .arg(x)
+                                       .arg(y)));
+                }
+            }
+        };
+        verifyEmptyBelow("at the newest");
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(QPointF(10, 10), history->viewport()->mapToGlobal(QPointF(10, 10)),
+                              QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(history->viewport(), &wheel);
+            verifyEmptyBelow("after the wheel");
+        }
+        history->setFocus(Qt::OtherFocusReason);
+        history->moveCursor(QTextCursor::End);
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(history, Qt::Key_Up);
+            if (i % 5 == 4) verifyEmptyBelow("after the Up key");
+        }
+    }
+
     void scaleToDpi_data() {
         QTest::addColumn<int>("ppi");
         QTest::addColumn<int>("w");
@@ -460,12 +572,15 @@ class LayoutTest : public narabio::window_tests::WindowFixture {
             QCOMPARE(form_->countButton(1)->geometry(), QRect(6, 15, 14, 19));
             QCOMPARE(form_->countButton(10)->x(), 132);
         }
-        // The window keeps at least its scaled design width, and its height
+        // The window as made (before a screen with less room makes it
+        // smaller) keeps at least its scaled design width, and its height
         // ends 8 pixels below the filter group, above the status bar.
-        QVERIFY(form_->width() >= qRound(647 * ppi / 110.0));
-        const QWidget* groupBox5 = child<QWidget>("GroupBox5");
-        const QPoint bottom = groupBox5->mapTo(form_.get(), QPoint(0, groupBox5->height()));
-        QCOMPARE(form_->height(), bottom.y() + child<QWidget>("sbar")->height() + 8);
+        TMform made;
+        QVERIFY(made.width() >= qRound(647 * ppi / 110.0));
+        const auto* groupBox5 = made.findChild<QWidget*>(QStringLiteral("GroupBox5"));
+        const QPoint bottom = groupBox5->mapTo(&made, QPoint(0, groupBox5->height()));
+        QCOMPARE(made.height(),
+                 bottom.y() + made.findChild<QWidget*>(QStringLiteral("sbar"))->height() + 8);
     }
 
     void aFullTenLetterListIsShown() {

@@ -1,0 +1,96 @@
+// What a screen reader finds in the window: a frame named by its caption, no
+// decoration, a logo that can be pressed, and status labels named by their
+// own texts.
+
+#include <QAccessible>
+#include <QLabel>
+
+#include "tests/ui/WindowFixture.h"
+
+using namespace narabio::window_tests;
+
+class ReaderTest : public narabio::window_tests::WindowFixture {
+    Q_OBJECT
+
+  private slots:
+    void theWindowIsANamedFrame() {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(form_.get());
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Window);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("ナラビオ 3.1"));
+    }
+
+    // The five arrows are no children of anything; their panels' other
+    // children are.
+    void theArrowsAreHidden() {
+        for (const char* name : {"image9", "Image4", "Image2", "Image3", "Image5"}) {
+            auto* arrow = child<QWidget>(name);
+            QAccessibleInterface* panel =
+                QAccessible::queryAccessibleInterface(arrow->parentWidget());
+            QVERIFY2(panel, name);
+            for (int i = 0; i < panel->childCount(); ++i) {
+                QAccessibleInterface* c = panel->child(i);
+                QVERIFY2(c && c->object() != arrow, name);
+                QCOMPARE(panel->indexOfChild(c), i);
+            }
+        }
+        QAccessibleInterface* input =
+            QAccessible::queryAccessibleInterface(child<QWidget>("Panel7"));
+        QStringList names;
+        for (int i = 0; i < input->childCount(); ++i)
+            names << input->child(i)->object()->objectName();
+        QCOMPARE(names, (QStringList{QStringLiteral("Label1"), QStringLiteral("Edit1"),
+                                     QStringLiteral("GroupBox1"), QStringLiteral("GroupBox3")}));
+    }
+
+    // The logo is a button with a name, whose Press action opens the about
+    // message; not while a command runs.
+    void theLogoCanBePressed() {
+        auto* logo = child<QWidget>("Image1");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(logo);
+        QVERIFY(iface && iface->actionInterface());
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("ナラビオについて"));
+        QCOMPARE(iface->actionInterface()->actionNames(), QStringList{kPress});
+        expectBox(QStringLiteral("ナラビオ 3.1"), QStringLiteral("OK"));
+        QVERIFY(Act(logo, kPress));
+        QCOMPARE(seen_.size(), 1);
+        QCOMPARE(seen_.front().icon, QMessageBox::Information);
+
+        setSource(QStringLiteral("ABCDEFGHIJ"), 9);
+        QTimer::singleShot(0, this, [&] { Act(logo, kPress); });
+        click(button("sbPM"));
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(20);
+        QCOMPARE(seen_.size(), 1);
+        QVERIFY(unexpected_.isEmpty());
+    }
+
+    // A status label is named by its text: none while it is empty, not its
+    // group's caption.
+    void statusLabelsHaveTheirOwnNames() {
+        for (const char* name : {"Label2", "labelP"}) {
+            QAccessibleInterface* iface =
+                QAccessible::queryAccessibleInterface(child<QLabel>(name));
+            QVERIFY2(iface, name);
+            QCOMPARE(iface->text(QAccessible::Name), QString());
+        }
+        form_->setWorkSteps(u"処理 → 表示");
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(child<QLabel>("Label2"))->text(QAccessible::Name),
+            QStringLiteral("処理 → 表示"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(child<QLabel>("labelm"))->text(QAccessible::Name),
+            QStringLiteral("F1キーで処理を中断"));
+        // The group itself keeps its caption.
+        QCOMPARE(QAccessible::queryAccessibleInterface(child<QWidget>("GroupBox4"))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("作業状況"));
+    }
+
+    void everyMessageFitsEveryScreen() { verifyEveryMessageFitsEveryScreen(); }
+};
+
+NARABIO_WINDOW_TEST_MAIN(ReaderTest)
+
+#include "test_window_reader.moc"
