@@ -151,18 +151,18 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QCOMPARE(memo1()->lineCount(), 27);
         QVERIFY(button("sbPM2")->isChecked());
         press(Qt::Key_I);
-        QCOMPARE(form_->commands().ListPt, -1);
+        QCOMPARE(form_->commands().ListPt(), -1);
         QVERIFY(edit->hasFocus());
         edit->setText(QStringLiteral("ABCD"));
         press(Qt::Key_4);
         press(Qt::Key_P);
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
         QCOMPARE(memo1()->lineCount(), 24);
         // The input area is closed: its keys do nothing.
         press(Qt::Key_2);
         press(Qt::Key_R);
         QCOMPARE(form_->engine().useno, 4);
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
 
         // Every operation by its key, each undone by Ctrl+Z.
         const std::pair<const char*, Qt::Key> operations[] = {
@@ -177,16 +177,16 @@ class AccessTest : public narabio::window_tests::WindowFixture {
             }
             QVERIFY2(row, name);
             press(key);
-            QVERIFY2(form_->commands().ListPt == 1, name);
+            QVERIFY2(form_->commands().ListPt() == 1, name);
             QCOMPARE(rireki()->document()->lastBlock().text().left(row->caption.size() + 1),
                      QStringLiteral(" ") + Q(row->caption));
             press(Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(form_->commands().ListPt, 0);
+            QCOMPARE(form_->commands().ListPt(), 0);
         }
         // A closed operation: after the combination, the circular one is.
         press(Qt::Key_K);
         press(Qt::Key_O);
-        QCOMPARE(form_->commands().ListPt, 1);
+        QCOMPARE(form_->commands().ListPt(), 1);
 
         // The copy, and the about message.
         setClipboard(QString());
@@ -213,7 +213,7 @@ class AccessTest : public narabio::window_tests::WindowFixture {
         QVERIFY(wasRunning);
         QCoreApplication::sendPostedEvents();
         QTest::qWait(20);
-        QCOMPARE(form_->commands().ListPt, 0);
+        QCOMPARE(form_->commands().ListPt(), 0);
         QVERIFY(form_->countButton(10)->isChecked());
         QVERIFY(!button("sbPM2")->isChecked());
         QCOMPARE(rireki()->document()->blockCount(), 1);
