@@ -32,6 +32,8 @@ fail() {
     echo "package check: FAIL: $*" >&2
     exit 1
 }
+# section TITLE: a heading with the seconds since the check began.
+section() { echo "== $* ($SECONDS s)"; }
 
 version=$(dpkg-parsechangelog -l "$here/../debian/changelog" -S Version)
 upstream=${version%-*}
@@ -42,22 +44,21 @@ mkdir -p "$build"
 first=$build/a
 second=$build/b/second
 half=$(((jobs + 1) / 2))
-echo "== package builds in $first and $second ($half jobs each)"
-start=$SECONDS
+section "package builds in $first and $second ($half jobs each)"
 DEB_BUILD_OPTIONS=nocheck "$here/make_deb.sh" "$first" "$half" >"$build/a.log" 2>&1 &
 first_pid=$!
 DEB_BUILD_OPTIONS=nocheck "$here/make_deb.sh" "$second" "$half" >"$build/b.log" 2>&1 &
 second_pid=$!
 wait "$first_pid" || { tail -n 40 "$build/a.log"; fail "the package build in $first failed (a.log)"; }
 wait "$second_pid" || { tail -n 40 "$build/b.log"; fail "the package build in $second failed (b.log)"; }
-echo "both builds: $((SECONDS - start)) s"
+echo "both builds: done ($SECONDS s)"
 
 deb=$first/narabio_${version}_${arch}.deb
 changes=$first/narabio_${version}_${arch}.changes
 [[ -f "$deb" && -f "$changes" ]] || fail "the build made no $(basename "$deb") and .changes"
-echo "== package check: $deb"
+section "package check: $deb"
 
-echo "== reproducibility"
+section "reproducibility"
 for name in "narabio_${version}_${arch}.deb" "narabio-dbgsym_${version}_${arch}.deb"; do
     [[ -f "$first/$name" && -f "$second/$name" ]] || fail "$name is missing from a build"
     if ! cmp -s "$first/$name" "$second/$name"; then
@@ -70,7 +71,7 @@ for name in "narabio_${version}_${arch}.deb" "narabio-dbgsym_${version}_${arch}.
 done
 echo "reproducibility: both packages are byte-identical"
 
-echo "== lintian"
+section "lintian"
 # Tags of every level are shown, overridden ones (O:) with the reason given
 # in debian/; errors and warnings that are not overridden fail. Lintian's exit
 # status counts the overridden ones too, so only its own failure (1) is read.
@@ -89,13 +90,13 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root/tree"
 tree=$root/tree
 
-echo "== desktop-file-validate"
+section "desktop-file-validate"
 desktop="$tree/usr/share/applications/$id.desktop"
 [[ -f "$desktop" ]] || fail "the package has no usr/share/applications/$id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
 echo "desktop-file-validate: passed"
 
-echo "== appstreamcli"
+section "appstreamcli"
 metainfo="$tree/usr/share/metainfo/$id.metainfo.xml"
 [[ -f "$metainfo" ]] || fail "the package has no usr/share/metainfo/$id.metainfo.xml"
 appstreamcli validate --pedantic --no-net "$metainfo" ||
@@ -108,7 +109,7 @@ catalog=$(gzip -dc "$root/catalog/usr/share/swcatalog/xml/narabio.xml.gz") ||
 grep -qF "<id>$id</id>" <<<"$catalog" || fail "the composed catalog lacks $id"
 grep -qF '<icon type="cached"' <<<"$catalog" || fail "the composed catalog entry has no icon"
 
-echo "== contents"
+section "contents"
 [[ -x "$tree/usr/bin/narabio" ]] || fail "usr/bin/narabio is missing or not executable"
 # be32 OFFSET FILE: the big-endian 32-bit number at OFFSET.
 be32() {
@@ -137,7 +138,7 @@ gzip -dc "$tree/usr/share/man/ja/man1/narabio.1.gz" | grep -q '^\.SH 名前' ||
     fail "the Japanese manual page has no section 名前"
 echo "contents: program, 6 icon sizes and SVG, manual pages, changelog and copyright"
 
-echo "== versions"
+section "versions"
 [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || fail "the package is not version $version"
 release_version=$(grep -o -m 1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
 [[ "$release_version" == "$upstream" ]] ||
@@ -148,7 +149,7 @@ for page in man/man1/narabio.1.gz man/ja/man1/narabio.1.gz; do
 done
 echo "versions: package $version; metadata and manual pages $upstream"
 
-echo "== install and purge"
+section "install and purge"
 sudo=()
 ((EUID == 0)) || sudo=(sudo -n)
 installed=$(dpkg-query -W -f='${db:Status-Status}' narabio 2>/dev/null || true)
