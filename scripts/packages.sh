@@ -2,16 +2,31 @@
 # Shared by scripts/run and scripts/test: the Debian packages the build needs,
 # and a function that installs the ones that are missing.
 
-# Compiler, build tools, Qt 6 and the fonts the window uses (libxcb1-dev: the
-# clipboard's own handling of X requests).
-NARABIO_BUILD_PACKAGES=(
-    build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev
-    libgtest-dev googletest
-    fonts-ipafont-gothic fonts-liberation
-    libcanberra0
-    dpkg-dev
-)
+# The packages that build the program, its tests and the Debian package are
+# the Build-Depends of debian/control (with those of the tests, marked
+# <!nocheck>), and the ones that running it in place wants are its Recommends
+# (fonts, Qt's translations, the sound library): read from there, so that
+# debian/control is the one list. build-essential is what every Debian build
+# takes for granted; dpkg-dev makes the package.
+
+# narabio_control_field FIELD: the packages of a relation field of
+# debian/control, the first of each set of alternatives, without versions,
+# architectures and build profiles; debhelper-compat stands for debhelper.
+narabio_control_field() {
+    local control
+    control="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/debian/control"
+    awk -v field="$1" '
+        /^[^ \t#]/ { on = (index($0, field ":") == 1); if (on) print substr($0, length(field) + 2); next }
+        on && /^[ \t]/ { print }
+    ' "$control" | tr ',' '\n' | sed -e 's/|.*//' -e 's/([^)]*)//g' -e 's/\[[^]]*\]//g' \
+        -e 's/<[^>]*>//g' -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' |
+        sed -e 's/^debhelper-compat$/debhelper/' | grep -v -e '^$' -e '^\$' | sort -u
+}
+mapfile -t NARABIO_BUILD_PACKAGES < <({
+    printf '%s\n' build-essential dpkg-dev
+    narabio_control_field Build-Depends
+    narabio_control_field Recommends
+} | sort -u)
 
 # What the tests need on top: the format check, a virtual X server and the
 # tools that drive the real window and read its clipboard (libx11-dev: the

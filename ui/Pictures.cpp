@@ -1,7 +1,9 @@
 #include "ui/Pictures.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -173,7 +175,10 @@ const Tile kTiles[4] = {{QColor(224, 32, 32), u'A'},
                         {QColor(240, 176, 0), u'D'}};
 
 // A tile with a bevel `line` pixels wide: light top-left, dark bottom-right.
-void DrawTile(QPainter& p, const QRect& r, const Tile& t, int letterPx, bool smooth, int line) {
+// The letter is drawn as text, or filled as its outline (`outline`), which a
+// vector drawing keeps without the font.
+void DrawTile(QPainter& p, const QRect& r, const Tile& t, int letterPx, bool smooth, int line,
+              bool outline = false) {
     p.fillRect(r, t.face);
     const QColor light = t.face.lighter(150);
     const QColor dark = t.face.darker(170);
@@ -181,15 +186,25 @@ void DrawTile(QPainter& p, const QRect& r, const Tile& t, int letterPx, bool smo
     p.fillRect(QRect(r.left(), r.top(), line, r.height() - line), light);
     p.fillRect(QRect(r.left(), r.top() + r.height() - line, r.width(), line), dark);
     p.fillRect(QRect(r.left() + r.width() - line, r.top(), line, r.height()), dark);
-    if (letterPx > 0) {
-        QFont f(QStringLiteral("Liberation Sans"));
-        f.setPixelSize(letterPx);
-        f.setBold(true);
-        if (!smooth) f.setStyleStrategy(QFont::NoAntialias);
+    if (letterPx <= 0) return;
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(letterPx);
+    f.setBold(true);
+    if (!smooth) f.setStyleStrategy(QFont::NoAntialias);
+    const QRect box = r.adjusted(0, 0, line, line);
+    if (!outline) {
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(r.adjusted(0, 0, line, line), Qt::AlignCenter, QString(t.letter));
+        p.drawText(box, Qt::AlignCenter, QString(t.letter));
+        return;
     }
+    // Where centred text would stand: its advance across, its line height down.
+    const QFontMetricsF m(f);
+    const QPointF baseline(box.left() + (box.width() - m.horizontalAdvance(t.letter)) / 2.0,
+                           box.top() + (box.height() - m.height()) / 2.0 + m.ascent());
+    QPainterPath path;
+    path.addText(baseline, f, QString(t.letter));
+    p.fillPath(path, Qt::white);
 }
 
 }  // namespace
@@ -231,11 +246,7 @@ QPixmap Logo(const Scale& scale) {
     return c.pixmap();
 }
 
-QImage ProgramIconImage(int size) {
-    size = qMax(size, 4);
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
+void PaintProgramIcon(QPainter& p, int size, bool outlineLetters) {
     p.setRenderHint(QPainter::Antialiasing, false);
     // Two by two tiles with a one-pixel dark shadow; the last row and column
     // stay free for the shadow, so the bottom-left pixel stays transparent.
@@ -245,8 +256,16 @@ QImage ProgramIconImage(int size) {
     for (int i = 0; i < 4; ++i) {
         const QRect r((i % 2) * step, (i / 2) * step, t, t);
         p.fillRect(r.translated(1, 1), QColor(0, 0, 128));
-        DrawTile(p, r, kTiles[i], letterPx, false, 1);
+        DrawTile(p, r, kTiles[i], letterPx, false, 1, outlineLetters);
     }
+}
+
+QImage ProgramIconImage(int size) {
+    size = qMax(size, 4);
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    PaintProgramIcon(p, size, false);
     p.end();
     return img;
 }

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPixmap>
 
+class QPainter;
+
 // The small pictures of the window, all drawn in code. Every picture treats the
 // colour of its bottom-left pixel as transparent.
 //
@@ -32,6 +34,10 @@ QPixmap DoubleArrow(const Scale& scale = {});  // 25 x 21, heads on the left and
 QPixmap Logo(const Scale& scale = {});
 // The program icon at any size (designed for 16 and 32).
 QImage ProgramIconImage(int size);
+// Paints the program icon into the square from (0, 0) to (size, size) of the
+// painter: the drawing of ProgramIconImage, with the letters as filled
+// outlines when `outlineLetters` is set (for a vector image).
+void PaintProgramIcon(QPainter& p, int size, bool outlineLetters);
 // The icon with its 16 x 16 and 32 x 32 images.
 QIcon ProgramIcon();
 

@@ -24,6 +24,15 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
     Q_OBJECT
 
   private slots:
+    // The caption names the release by its major and minor number: the version
+    // that the package, its changelog, the metadata and the manual pages carry.
+    void captionCarriesTheReleaseVersion() {
+        const QStringList parts = QStringLiteral(NARABIO_VERSION).split(QLatin1Char('.'));
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(form_->windowTitle(),
+                 QStringLiteral("ナラビオ ") + parts[0] + QLatin1Char('.') + parts[1]);
+    }
+
     void startUpState() {
         QCOMPARE(form_->windowTitle(), QStringLiteral("ナラビオ 3.1"));
         QCOMPARE(form_->objectName(), QStringLiteral("Mform"));
