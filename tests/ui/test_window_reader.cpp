@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QMenu>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <climits>
@@ -24,6 +25,34 @@ class ReaderTest : public narabio::window_tests::WindowFixture {
         QVERIFY(iface);
         QCOMPARE(iface->role(), QAccessible::Window);
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("ナラビオ 3.1"));
+    }
+
+    // While the results panel's popup menu is open, it is the window's last
+    // child, and its items can be pressed.
+    void thePopupMenuIsReachable() {
+        generate(QStringLiteral("ABCD"), 4);
+        QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(form_.get());
+        const int closedCount = frame->childCount();
+        auto* menu = child<QMenu>("PopupMenu1");
+        menu->popup(memo1()->viewport()->mapToGlobal(QPoint(5, 5)));
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(frame->childCount(), closedCount + 1);
+        QAccessibleInterface* items = frame->child(closedCount);
+        QVERIFY(items && items->object() == menu);
+        QCOMPARE(items->role(), QAccessible::PopupMenu);
+        QCOMPARE(frame->indexOfChild(items), closedCount);
+        QStringList names;
+        for (int i = 0; i < items->childCount(); ++i) {
+            names << items->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("コピー"), QStringLiteral("すべてコピー")}));
+        setClipboard(QString());
+        QAccessibleActionInterface* all = items->child(1)->actionInterface();
+        QVERIFY(all && all->actionNames().contains(kPress));
+        all->doAction(kPress);
+        QTRY_COMPARE(clipboardText().size(), 24 * 6);
+        menu->close();
+        QTRY_COMPARE(frame->childCount(), closedCount);
     }
 
     // The five arrows are no children of anything; their panels' other
