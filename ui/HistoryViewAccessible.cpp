@@ -1,36 +1,21 @@
 #include "ui/HistoryViewAccessible.h"
 
-#include <QAccessibleWidget>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 
 #include "ui/HistoryView.h"
+#include "ui/ReadOnlyTextAccessible.h"
 
 namespace narabio {
 
 namespace {
 
-class HistoryViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class HistoryViewAccessible : public ReadOnlyTextAccessible {
   public:
-    explicit HistoryViewAccessible(HistoryView* view)
-        : QAccessibleWidget(view, QAccessible::EditableText) {}
+    explicit HistoryViewAccessible(HistoryView* view) : ReadOnlyTextAccessible(view) {}
 
     HistoryView* view() const { return static_cast<HistoryView*>(widget()); }
-
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        s.multiLine = true;
-        s.selectableText = true;
-        s.editable = false;
-        return s;
-    }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return view()->toPlainText();
