@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -98,10 +99,38 @@ class SpeedButtonAccessible : public QAccessibleWidget {
 };
 
 // The window: a frame, named by its caption (QAccessibleWidget names a window
-// so).
+// so). While its popup menu is open, the menu is its last child: Qt lists no
+// popup among the application's windows, and no widget among its children.
 class FrameAccessible : public QAccessibleWidget {
   public:
     explicit FrameAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + static_cast<int>(openMenus().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own) return QAccessibleWidget::child(index);
+        const QList<QMenu*> menus = openMenus();
+        return index - own < menus.size()
+                   ? QAccessible::queryAccessibleInterface(menus.at(index - own))
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int own = QAccessibleWidget::indexOfChild(child);
+        if (own >= 0 || !child) return own;
+        const auto at = openMenus().indexOf(qobject_cast<QMenu*>(child->object()));
+        return at < 0 ? -1 : QAccessibleWidget::childCount() + static_cast<int>(at);
+    }
+
+  private:
+    QList<QMenu*> openMenus() const {
+        QList<QMenu*> menus;
+        for (QMenu* m : widget()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+            if (m->isVisible()) menus.append(m);
+        }
+        return menus;
+    }
 };
 
 // A picture that is clicked (the logo): a button with a name of its own.

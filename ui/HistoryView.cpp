@@ -1,5 +1,6 @@
 #include "ui/HistoryView.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -8,9 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/HistoryViewAccessible.h"
+
 namespace narabio {
 
 HistoryView::HistoryView(QWidget* parent) : QPlainTextEdit(parent) {
+    static bool factoryInstalled = false;
+    if (!factoryInstalled) {
+        QAccessible::installFactory(HistoryViewAccessibleFactory);
+        factoryInstalled = true;
+    }
     // The text edit sets its own range whenever its layout changes; the range
     // is cut back at once so that its end shows the newest whole lines.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { limitRange(); });
@@ -104,6 +112,24 @@ QRect HistoryView::lineRect(int line) const {
     const QRectF geometry = blockBoundingGeometry(block).translated(contentOffset());
     const int top = static_cast<int>(geometry.top());
     return QRect(0, top, viewport()->width(), textBottom(block));
+}
+
+QRect HistoryView::characterRect(int position) const {
+    if (position < 0 || position >= document()->characterCount()) return {};
+    const QTextBlock block = document()->findBlock(position);
+    const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+    if (!layout) return {};
+    const int inBlock = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(inBlock);
+    if (!line.isValid()) return {};
+    const QPointF origin = blockBoundingGeometry(block).translated(contentOffset()).topLeft();
+    const qreal left = line.cursorToX(inBlock);
+    // A line break is as wide as a blank; a character is as wide as the step to the next one.
+    qreal right =
+        inBlock < line.textStart() + line.textLength() ? line.cursorToX(inBlock + 1) : left;
+    if (right <= left) right = left + fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    return QRectF(origin.x() + left, origin.y() + line.y(), right - left, line.height())
+        .toAlignedRect();
 }
 
 int HistoryView::wholeLinesInView() const {

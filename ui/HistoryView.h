@@ -21,6 +21,9 @@ class HistoryView : public QPlainTextEdit {
     // Where a line stands in the viewport: from the top of its first row to
     // the bottom of its last.
     QRect lineRect(int line) const;
+    // Where the character at a text position stands in the viewport; a null
+    // rectangle for a position past the text.
+    QRect characterRect(int position) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

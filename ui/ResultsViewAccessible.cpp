@@ -1,13 +1,13 @@
 #include "ui/ResultsViewAccessible.h"
 
-#include <QAccessibleWidget>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
 
-#include "ui/ClipboardCommands.h"
 #include "platform/Platform.h"
+#include "ui/ClipboardCommands.h"
+#include "ui/ReadOnlyTextAccessible.h"
 #include "ui/ResultsView.h"
 
 namespace narabio {
@@ -42,26 +42,11 @@ quint64 AccessibleTextLimit(const Alphabet& alphabet) {
 }
 
 // The panel reads like a read-only multi-line text field.
-class ResultsViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class ResultsViewAccessible : public ReadOnlyTextAccessible {
   public:
-    explicit ResultsViewAccessible(ResultsView* view)
-        : QAccessibleWidget(view, QAccessible::EditableText) {}
+    explicit ResultsViewAccessible(ResultsView* view) : ReadOnlyTextAccessible(view) {}
 
     ResultsView* view() const { return static_cast<ResultsView*>(widget()); }
-
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        s.multiLine = true;
-        s.selectableText = true;
-        s.editable = false;
-        return s;
-    }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) {

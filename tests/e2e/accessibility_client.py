@@ -15,6 +15,16 @@ panel (履歴), then asks one thing of them:
                           panel, BOUNDARY a number or char, word, sentence,
                           line: the text (repr) and its start and end offsets
     history               the history panel's whole text (repr)
+    frame                 the window's role and name
+    images                the names (repr) of the pictures in the window, one
+                          a line
+    press NAME            runs the Press action of the control named NAME
+    keybinding NAME       the key binding of the Press action of NAME
+    menu                  the names of the items of the open popup menu, one a
+                          line
+    places LINE...        for each history line LINE, the screen top and
+                          height of its first character ("LINE TOP HEIGHT"),
+                          then the history panel's ("panel TOP HEIGHT")
 
 Exit codes: 0 answered, 2 the program or a panel is not on the bus, 3 the
 call failed (its error on standard error).
@@ -90,6 +100,80 @@ def panels(pid):
     return results, history
 
 
+def walk(node, depth=0):
+    """node and its descendants."""
+    yield node
+    if depth > 30:
+        return
+    try:
+        count = node.get_child_count()
+    except GLib.Error:
+        return
+    for i in range(count):
+        try:
+            child = node.get_child_at_index(i)
+        except GLib.Error:
+            continue
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def press_index(node):
+    action = node.get_action_iface()
+    if action is None:
+        raise NotThere(f"{node.get_name()} has no actions")
+    for i in range(action.get_n_actions()):
+        if action.get_action_name(i).lower() == "press":
+            return action, i
+    raise NotThere(f"{node.get_name()} has no Press action")
+
+
+def window_of(pid):
+    app = application(pid)
+    app.clear_cache()
+    window = find(app, WINDOW_NAME)
+    if window is None:
+        raise NotThere(f'no window "{WINDOW_NAME}"')
+    return window
+
+
+def tree_command(pid, command, args, history):
+    window = window_of(pid)
+    if command == "frame":
+        print(window.get_role_name(), window.get_name())
+    elif command == "images":
+        for node in walk(window):
+            if node.get_role() in (Atspi.Role.IMAGE, Atspi.Role.ICON):
+                print(repr(node.get_name()))
+    elif command in ("press", "keybinding"):
+        node = find(window, args[0])
+        if node is None:
+            raise NotThere(f"no control named {args[0]}")
+        action, i = press_index(node)
+        if command == "press":
+            action.do_action(i)
+        else:
+            print(action.get_key_binding(i))
+    elif command == "menu":
+        for node in walk(window):
+            if node.get_role() == Atspi.Role.POPUP_MENU:
+                for item in walk(node):
+                    if item.get_role() == Atspi.Role.MENU_ITEM:
+                        print(item.get_name())
+    elif command == "places":
+        text = Atspi.Text.get_text(history, 0, -1)
+        starts = [0] + [i + 1 for i, c in enumerate(text) if c == "\n"]
+        for line in args:
+            r = Atspi.Text.get_character_extents(history, starts[int(line)],
+                                                 Atspi.CoordType.SCREEN)
+            print(line, r.y, r.height)
+        r = Atspi.Component.get_extents(history, Atspi.CoordType.SCREEN)
+        print("panel", r.y, r.height)
+    else:
+        return False
+    return True
+
+
 def short(text, ends=12):
     if len(text) <= 2 * ends:
         return repr(text)
@@ -130,9 +214,14 @@ def main(argv):
             print(repr(r.content), r.start_offset, r.end_offset)
         elif command == "history":
             print(repr(Atspi.Text.get_text(history, 0, -1)))
+        elif tree_command(pid, command, argv[3:], history):
+            pass
         else:
             print(f"accessibility client: unknown command {command}", file=sys.stderr)
             return 2
+    except NotThere as e:
+        print(f"accessibility client: {e}", file=sys.stderr)
+        return 2
     except GLib.Error as e:
         print(f"accessibility client: {command} failed: {e.message}", file=sys.stderr)
         return 3

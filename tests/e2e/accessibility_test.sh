@@ -40,8 +40,6 @@ readonly SERVED=134000000
 
 here=$(dirname "${BASH_SOURCE[0]}")
 client="$here/accessibility_client.py"
-# The system's own Python, which has the GObject bindings of libatspi.
-readonly PYTHON=/usr/bin/python3
 
 session_bus_pid=''
 a11y_launcher_pid=''
@@ -62,39 +60,13 @@ source "$here/lib.sh"
 # scripts/test installs every tool; only the buses themselves may fail to start here.
 command -v prlimit >/dev/null 2>&1 || fail "prlimit is not installed (./scripts/test installs it)"
 prlimit --as="$AS_LIMIT" -- true 2>/dev/null || fail "prlimit cannot limit the address space"
-for tool in dbus-daemon dbus-send; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (./scripts/test installs it)"
-done
-launcher=''
-for f in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
-    [[ -x "$f" ]] && launcher=$f && break
-done
-[[ -n "$launcher" ]] ||
-    fail "the accessibility bus launcher is not installed (at-spi2-core; ./scripts/test installs it)"
-"$PYTHON" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-    fail "$PYTHON has no Atspi bindings (python3-gi, gir1.2-atspi-2.0; ./scripts/test installs them)"
+# shellcheck source-path=SCRIPTDIR source=a11y_bus.sh
+source "$here/a11y_bus.sh"
+check_accessibility_tools
 
 # --- a private session bus and accessibility bus --------------------------------
 
-dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
-    3>"$workdir/bus-address" 4>"$workdir/bus-pid" || skip "no session bus could be started"
-session_bus_pid=$(cat "$workdir/bus-pid")
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$workdir/bus-address")
-export DBUS_SESSION_BUS_ADDRESS
-# The launcher starts the accessibility bus and tells its address on the
-# session bus (org.a11y.Bus) and on the X server's root window.
-"$launcher" --launch-immediately >"$workdir/a11y.log" 2>&1 &
-a11y_launcher_pid=$!
-a11y_address=''
-for ((i = 0; i < 50; i++)); do
-    a11y_address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-        org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') || true
-    [[ -n "$a11y_address" ]] && break
-    kill -0 "$a11y_launcher_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[[ -n "$a11y_address" ]] || skip "no accessibility bus could be started"
-log "session bus $DBUS_SESSION_BUS_ADDRESS, accessibility bus $a11y_address"
+start_accessibility_buses
 
 # --- the program under its limits -----------------------------------------------
 

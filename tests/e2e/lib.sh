@@ -175,9 +175,10 @@ click_at() {
 }
 
 # Layout model. The window is laid out from design values at 110 pixels per inch
-# and scaled to the screen; the factor is recovered from the window's height,
-# which the program sets to the bottom of the filter group plus the status bar
-# (25 design pixels) plus 8 screen pixels.
+# and scaled to the screen; the factor is the pixels per inch over 110 where
+# QT_FONT_DPI gives them, else it is recovered from the window's height, which
+# the program sets to the bottom of the filter group plus the status bar (25
+# design pixels) plus 8 screen pixels on a screen with room for it.
 scale=''
 
 # px DESIGN: a design length in screen pixels.
@@ -285,7 +286,13 @@ start_program() {
     eval "$(xdotool getwindowgeometry --shell "$win")"
     win_w=$WIDTH
     win_h=$HEIGHT
-    scale=$(awk -v h="$win_h" 'BEGIN { printf "%.6f", (h - 8) / 574 }')
+    # With the pixels per inch given, the layout scale is theirs over 110: the
+    # window may have opened lower than its own height, on a small screen.
+    if [[ -n "${QT_FONT_DPI:-}" ]]; then
+        scale=$(awk -v d="$QT_FONT_DPI" 'BEGIN { printf "%.6f", d / 110 }')
+    else
+        scale=$(awk -v h="$win_h" 'BEGIN { printf "%.6f", (h - 8) / 574 }')
+    fi
     log "window $win at $X,$Y, ${win_w}x${win_h}, layout scale $scale"
     xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
