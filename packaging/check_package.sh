@@ -94,6 +94,13 @@ section "desktop-file-validate"
 desktop="$tree/usr/share/applications/$id.desktop"
 [[ -f "$desktop" ]] || fail "the package has no usr/share/applications/$id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+# Menus show the Latin name, as software centres show the metadata's.
+for line in 'Type=Application' 'Name=Narabio' 'Name[ja]=ナラビオ' 'Exec=narabio' "Icon=$id" \
+    'Categories=Education;Math;Qt;' 'StartupNotify=true' 'X-GNOME-SingleWindow=true'; do
+    grep -qxF "$line" "$desktop" || fail "the desktop entry lacks the line $line"
+done
+grep -qF '<name>Narabio</name>' "$tree/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "the metadata's name is not the desktop entry's Narabio"
 echo "desktop-file-validate: passed"
 
 section "appstreamcli"
