@@ -91,12 +91,34 @@ xdotool key Return
 wait_no_window 情報 10 || fail "the about message did not close on Return"
 log "the logo's Press action opened the about message"
 
+# history_lines: the lines of the history, as the client reads them.
+history_lines() {
+    local text
+    text=$(ask history)
+    [[ "$text" == "''" ]] && echo 0 && return
+    echo $(($(grep -o '\\n' <<<"$text" | wc -l) + 1))
+}
+
+# step KEY LINES: KEY, and the history has LINES lines. A key pressed while a
+# command runs is dropped, so each waits for the one before.
+step() {
+    local i
+    key "$1"
+    for ((i = 0; i < 25; i++)); do
+        (($(history_lines) == $2)) && return 0
+        sleep 0.2
+    done
+    fail "the history has $(history_lines) lines after $1, not $2"
+}
+
 # ABCD taken three at a time, then thirty steps, all by their keys.
-key alt+3 alt+p
+key alt+3
+step alt+p 1
 expect "the history after Alt+P" "' 順\u3000\u3000列\u3000      24'" history
-for ((i = 0; i < 15; i++)); do key alt+d alt+u; done
-lines=$(ask history | grep -o '\\n' | wc -l)
-((lines == 30)) || fail "the history has $((lines + 1)) lines after the steps, not 31"
+for ((i = 2; i <= 31; i += 2)); do
+    step alt+d "$i"
+    step alt+u $((i + 1))
+done
 log "Alt+3, Alt+P and thirty steps by their keys"
 
 # The popup menu, opened by the keyboard's menu key over the results panel.
