@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,6 +25,7 @@
 #include <cmath>
 
 #include "ui/Accessibility.h"
+#include "ui/ExplanationWindow.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardCommands.h"
 #include "ui/Messages.h"
@@ -92,8 +94,17 @@ void TMform::BindHandlers() {
     for (const CommandRow& row : kCommandTable) {
         SpeedButton* button = ButtonOf(row.control);
         button->setText(ToQ(row.caption));
-        connect(button, &QAbstractButton::clicked, this,
-                [this, &row] { gate_.Run([&] { commands_.Run(row); }); });
+        connect(button, &QAbstractButton::clicked, this, [this, &row] {
+            gate_.Run([&] {
+                const int before = commands_.ListPt;
+                commands_.Run(row);
+                // A step that ran to the end added the newest snapshot.
+                if (commands_.ListPt == before + 1) {
+                    made_.resize(static_cast<std::size_t>(before + 1));
+                    made_.push_back(row.operation);
+                }
+            });
+        });
     }
     connect(SBinit, &QAbstractButton::clicked, this,
             [this] { gate_.Run([&] { commands_.SBinitClick(); }); });
@@ -102,6 +113,13 @@ void TMform::BindHandlers() {
     connect(SBCopyAll, &QAbstractButton::clicked, this, [this] { SBCopyAllClick(); });
     connect(mcopy, &QAction::triggered, this, [this] { mcopyClick(); });
     connect(mall, &QAction::triggered, this, [this] { mallClick(); });
+    connect(mexplain, &QAction::triggered, this, [this] { mexplainClick(); });
+    connect(mlines, &QAction::toggled, this, [this](bool on) { mlinesClick(on); });
+    auto* explainKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_S), this);
+    connect(explainKey, &QShortcut::activated, this, [this] { mexplainClick(); });
+    connect(memo1, &ResultsView::caretMoved, this, [this] {
+        if (!gate_.running()) UpdateExplanation();
+    });
     connect(memo1, &ResultsView::copyRequested, this, [this] { mcopyClick(); });
     connect(memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (!gate_.running()) PopupMenu1->popup(memo1->viewport()->mapToGlobal(pos));
@@ -382,7 +400,34 @@ std::u16string TMform::thousandsSeparator() {
 // The input the command gate lets through: the pointer for the hints, clicks
 // on the logo and on the closed input area, and the source edit's entry
 
-void TMform::CommandEnded() { hints_.CommandEnded(); }
+void TMform::CommandEnded() {
+    hints_.CommandEnded();
+    // Undo and reset drop the newest snapshots.
+    made_.resize(static_cast<std::size_t>(std::max(0, commands_.ListPt + 1)));
+    UpdateExplanation();
+}
+
+ExplanationWindow* TMform::explanation() const { return explanation_.data(); }
+
+void TMform::mexplainClick() {
+    if (!explanation_) explanation_ = new ExplanationWindow(this);
+    explanation_->show();
+    explanation_->raise();
+    explanation_->activateWindow();
+    UpdateExplanation();
+}
+
+void TMform::mlinesClick(bool on) {
+    if (mlines->isChecked() != on) mlines->setChecked(on);
+    memo1->setLineNumbersVisible(on);
+}
+
+void TMform::UpdateExplanation() {
+    if (!explanation_ || !explanation_->isVisible()) return;
+    explanation_->setHistory(ReadHistory(commands_, engine_, made_));
+    const qint64 line = memo1->caretPosition().line;
+    explanation_->setEntry(line < memo1->lineCount() ? memo1->lineText(line) : QString());
+}
 
 bool TMform::FilterInput(QWidget* w, QEvent* event) {
     // While a command runs, the gate lets through only what is below.
