@@ -78,9 +78,16 @@ std::u16string RepeatedLetters(std::u16string_view letter) {
 std::optional<Groups> CountGroups(const EntryList& list, std::uint64_t expected,
                                   const std::atomic<bool>* cancel, std::size_t maxCounted) {
     if (list.size() > maxCounted || Cancelled(cancel)) return std::nullopt;
+    // A list in dictionary order (a generation from letters in ascending
+    // order, or a sorted list) is counted where it is.
     const std::span<const EntryWord> words = list.words();
-    std::vector<EntryWord> sorted(words.begin(), words.end());
-    std::sort(sorted.begin(), sorted.end());
+    std::vector<EntryWord> copy;
+    std::span<const EntryWord> sorted = words;
+    if (!std::is_sorted(words.begin(), words.end())) {
+        copy.assign(words.begin(), words.end());
+        std::sort(copy.begin(), copy.end());
+        sorted = copy;
+    }
     if (Cancelled(cancel)) return std::nullopt;
 
     Groups g;

@@ -51,9 +51,9 @@ ExplanationWindow::ExplanationWindow(QWidget* owner) : QWidget(owner, Qt::Window
     layout->addWidget(originsLabel);
     layout->addWidget(origins_, 1);
 
-    // About 44 full-width characters across and 26 lines down, at any ppi.
+    // About 44 full-width characters across and 32 lines down, at any ppi.
     const QFontMetrics fm = text_->fontMetrics();
-    resize(fm.horizontalAdvance(QString(44, QChar(0x3042))), fm.lineSpacing() * 26);
+    resize(fm.horizontalAdvance(QString(44, QChar(0x3042))), fm.lineSpacing() * 32);
     ShowParagraphs();
     ShowOrigins();
 }

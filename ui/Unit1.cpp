@@ -410,7 +410,18 @@ void TMform::CommandEnded() {
 ExplanationWindow* TMform::explanation() const { return explanation_.data(); }
 
 void TMform::mexplainClick() {
-    if (!explanation_) explanation_ = new ExplanationWindow(this);
+    if (!explanation_) {
+        explanation_ = new ExplanationWindow(this);
+        // Beside the window where the screen has room, else over its edge.
+        const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect avail = scr ? scr->availableGeometry() : QRect();
+        const QRect outer = frameGeometry();
+        const int w = explanation_->width() + 8;
+        int x = outer.right() + 1;
+        if (x + w > avail.right() + 1) x = outer.left() - w;
+        x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - w));
+        explanation_->move(x, std::max(avail.top(), outer.top()));
+    }
     explanation_->show();
     explanation_->raise();
     explanation_->activateWindow();
