@@ -60,6 +60,22 @@ ExplanationWindow::ExplanationWindow(QWidget* owner) : QWidget(owner, Qt::Window
 
 ExplanationWindow::~ExplanationWindow() { StopCounting(); }
 
+void ExplanationWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    emit shown();
+}
+
+void ExplanationWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hidden, it follows nothing: the lists go, and a count under way stops
+    // at its next look at the flag (its thread is joined when it reports).
+    if (worker_.joinable()) cancel_->store(true);
+    again_ = false;
+    history_ = ExplainedHistory{};
+    sourceKey_.clear();
+    paragraphs_.clear();
+}
+
 ExplanationWindow::Key ExplanationWindow::KeyOf(int k) const {
     const auto& steps = history_.steps;
     Key key;

@@ -38,9 +38,20 @@ class ExplanationWindow : public QWidget {
     QString originsText() const;
     // True while paragraphs are still being counted.
     bool counting() const { return worker_.joinable(); }
+    // The steps whose lists the window holds on to: none while it is hidden,
+    // so that undo and reset give their memory back.
+    std::size_t heldSteps() const { return history_.steps.size(); }
 
     // Paragraphs made at once, before the rest go to the thread (ms).
     static constexpr int kAtOnceMs = 40;
+
+  signals:
+    // The window came into view again: it wants the history.
+    void shown();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     // What a paragraph was made from: its steps' operations and lists.

@@ -412,6 +412,8 @@ ExplanationWindow* TMform::explanation() const { return explanation_.data(); }
 void TMform::mexplainClick() {
     if (!explanation_) {
         explanation_ = new ExplanationWindow(this);
+        // Shown again (also after being minimised), it catches up.
+        connect(explanation_, &ExplanationWindow::shown, this, [this] { UpdateExplanation(); });
         // Beside the window where the screen has room, else over its edge.
         const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
         const QRect avail = scr ? scr->availableGeometry() : QRect();
@@ -425,7 +427,6 @@ void TMform::mexplainClick() {
     explanation_->show();
     explanation_->raise();
     explanation_->activateWindow();
-    UpdateExplanation();
 }
 
 void TMform::mlinesClick(bool on) {

@@ -111,6 +111,10 @@ class ExplanationTest : public narabio::window_tests::WindowFixture {
             QVERIFY(!window()->isVisible());
         }
         QCOMPARE(form_->findChildren<ExplanationWindow*>().size(), 1);
+        // Closed, it keeps none of the lists, so that a reset frees them.
+        QCOMPARE(window()->heldSteps(), std::size_t{0});
+        click(button("sbCir"));
+        QCOMPARE(window()->heldSteps(), std::size_t{0});
     }
 
     void textIsReadOnlyAndNamed() {
