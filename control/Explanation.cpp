@@ -40,6 +40,18 @@ constexpr StepText kStepTexts[] = {
 };
 // clang-format on
 
+// Combination of masked entries keeps only how often each digit occurs.
+constexpr std::u16string_view kMaskedCombination =
+    u"覆面化した各データを、多く現れる数字から順に 0, 1, 2… と並べた、数字の個数だけの模様に置き"
+    u"換えたので、同じ文字が何個ずつあるかが同じデータが同じ表記になりました。";
+
+bool MaskedBefore(const ExplainedHistory& h, int k) {
+    for (int i = 1; i < k; ++i) {
+        if (h.steps[static_cast<std::size_t>(i)].operation == Operation::Mask) return true;
+    }
+    return false;
+}
+
 const StepText& TextOf(Operation op) {
     for (const StepText& t : kStepTexts) {
         if (t.operation == op) return t;
@@ -191,7 +203,10 @@ std::optional<std::u16string> ExplainStep(const ExplainedHistory& h, int k,
     const EntryList& before = h.steps[static_cast<std::size_t>(k - 1)].entries;
     const Operation op = step.operation;
     if (IsRewrite(op)) {
-        text += u"件数は " + Number(count) + u" のまま変わりません。" + std::u16string(st.detail);
+        text += u"件数は " + Number(count) + u" のまま変わりません。";
+        text += op == Operation::Combination && MaskedBefore(h, k)
+                    ? std::u16string(kMaskedCombination)
+                    : std::u16string(st.detail);
         const auto was = CountGroups(before, 0, cancel, maxCounted);
         const auto now = was ? CountGroups(step.entries, 0, cancel, maxCounted) : std::nullopt;
         if (cancel && cancel->load()) return std::nullopt;
