@@ -54,6 +54,8 @@ ExplanationWindow::ExplanationWindow(QWidget* owner) : QWidget(owner, Qt::Window
     // About 44 full-width characters across and 32 lines down, at any ppi.
     const QFontMetrics fm = text_->fontMetrics();
     resize(fm.horizontalAdvance(QString(44, QChar(0x3042))), fm.lineSpacing() * 32);
+    // Narrower than 24 of them it would hardly read.
+    setMinimumSize(fm.horizontalAdvance(QString(24, QChar(0x3042))), fm.lineSpacing() * 12);
     ShowParagraphs();
     ShowOrigins();
 }

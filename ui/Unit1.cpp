@@ -414,19 +414,31 @@ void TMform::mexplainClick() {
         explanation_ = new ExplanationWindow(this);
         // Shown again (also after being minimised), it catches up.
         connect(explanation_, &ExplanationWindow::shown, this, [this] { UpdateExplanation(); });
-        // Beside the window where the screen has room, else over its edge.
-        const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
-        const QRect avail = scr ? scr->availableGeometry() : QRect();
-        const QRect outer = frameGeometry();
-        const int w = explanation_->width() + 8;
-        int x = outer.right() + 1;
-        if (x + w > avail.right() + 1) x = outer.left() - w;
-        x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - w));
-        explanation_->move(x, std::max(avail.top(), outer.top()));
+        PlaceExplanation();
     }
     explanation_->show();
     explanation_->raise();
     explanation_->activateWindow();
+}
+
+void TMform::PlaceExplanation() {
+    // Beside the window on the side with room, narrowed down to a readable
+    // width when neither side has room for all of it, else over its edge.
+    const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!scr) return;
+    const QRect avail = scr->availableGeometry();
+    const QRect outer = frameGeometry();
+    const int frame = 8;  // the borders, not known before it is shown
+    const int right = avail.right() - outer.right() - frame;
+    const int left = outer.left() - avail.left() - frame;
+    int w = explanation_->width();
+    if (w > right && w > left && std::max(right, left) >= explanation_->minimumWidth()) {
+        w = std::max(right, left);
+        explanation_->resize(w, explanation_->height());
+    }
+    int x = w <= right || right >= left ? outer.right() + 1 : outer.left() - w - frame;
+    x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - w - frame));
+    explanation_->move(x, std::max(avail.top(), outer.top()));
 }
 
 void TMform::mlinesClick(bool on) {

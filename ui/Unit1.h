@@ -147,6 +147,8 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
     // Brings the explanation window up to date with the history and the
     // results panel's caret, when it is shown.
     void UpdateExplanation();
+    // Puts the explanation window, when it is first made, beside this one.
+    void PlaceExplanation();
     void SetLabelText(QLabel* label, const QString& text);
 
     // The controls the command layer names, indexed by Control.
