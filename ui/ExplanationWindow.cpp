@@ -46,6 +46,18 @@ ExplanationWindow::ExplanationWindow(QWidget* owner) : QWidget(owner, Qt::Window
     origins_->setReadOnly(true);
     originsLabel->setBuddy(origins_);
 
+    // Read-only to every route: what an assistive technology writes into
+    // either text (its editable-text actions ignore read-only) is put back.
+    connect(text_, &QTextEdit::textChanged, this, [this] {
+        if (!writing_) ShowParagraphs();
+    });
+    connect(origins_, &QPlainTextEdit::textChanged, this, [this] {
+        if (writing_) return;
+        writing_ = true;
+        origins_->setPlainText(originsShown_);
+        writing_ = false;
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text_, 3);
     layout->addWidget(originsLabel);
@@ -193,6 +205,7 @@ void ExplanationWindow::ShowParagraphs() {
         }
     }
     if (all == text_->toPlainText()) return;
+    writing_ = true;
     text_->setPlainText(all);
     // Room between the paragraphs.
     QTextCursor c(text_->document());
@@ -200,6 +213,7 @@ void ExplanationWindow::ShowParagraphs() {
     QTextBlockFormat spaced;
     spaced.setBottomMargin(text_->fontMetrics().lineSpacing() / 2.0);
     c.mergeBlockFormat(spaced);
+    writing_ = false;
     bar->setValue(atEnd ? bar->maximum() : at);
 }
 
@@ -219,7 +233,11 @@ void ExplanationWindow::ShowOrigins() {
         const EntryOrigins o = OriginsOf(history_, newest, entry);
         shown = ToQ(DescribeOrigins(history_, newest, entry, o));
     }
-    if (shown != origins_->toPlainText()) origins_->setPlainText(shown);
+    originsShown_ = shown;
+    if (shown == origins_->toPlainText()) return;
+    writing_ = true;
+    origins_->setPlainText(shown);
+    writing_ = false;
 }
 
 QString ExplanationWindow::text() const { return text_->toPlainText(); }

@@ -83,6 +83,9 @@ class ExplanationWindow : public QWidget {
 
     QTextEdit* text_;
     QPlainTextEdit* origins_;
+    QString originsShown_;
+    // The window is writing its texts: what changes them meanwhile is its own.
+    bool writing_ = false;
 
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> cancel_;

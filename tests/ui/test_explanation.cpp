@@ -129,6 +129,16 @@ class ExplanationTest : public narabio::window_tests::WindowFixture {
         QVERIFY(a->textInterface());
         QCOMPARE(a->textInterface()->text(0, a->textInterface()->characterCount()),
                  text()->toPlainText());
+        // An assistive technology cannot write into it either.
+        const QString before = text()->toPlainText();
+        if (QAccessibleEditableTextInterface* e = a->editableTextInterface()) {
+            e->insertText(0, QStringLiteral("XYZ"));
+            QCOMPARE(text()->toPlainText(), before);
+            e->deleteText(0, 3);
+            QCOMPARE(text()->toPlainText(), before);
+            e->replaceText(0, 3, QStringLiteral("XYZ"));
+            QCOMPARE(text()->toPlainText(), before);
+        }
         // Typing and pasting change nothing.
         text()->setFocus();
         QTest::keyClicks(text(), QStringLiteral("XYZ"));
@@ -192,6 +202,14 @@ class ExplanationTest : public narabio::window_tests::WindowFixture {
         QVERIFY(window()->originsText().startsWith(u'「' + memo1()->lineText(1) + u'」'));
         auto* origins = window()->findChild<QPlainTextEdit*>(QStringLiteral("originsText"));
         QVERIFY(origins->isReadOnly());
+        const QString shown = origins->toPlainText();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(origins);
+        if (QAccessibleEditableTextInterface* e = a->editableTextInterface()) {
+            e->insertText(0, QStringLiteral("XYZ"));
+            QCOMPARE(origins->toPlainText(), shown);
+            e->deleteText(0, 3);
+            QCOMPARE(origins->toPlainText(), shown);
+        }
         QCOMPARE(QAccessible::queryAccessibleInterface(origins)->text(QAccessible::Name),
                  QStringLiteral("選んだデータのもと"));
     }
