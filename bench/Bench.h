@@ -67,5 +67,7 @@ void LimitFigures(bool big, bool scaling, const std::string& only);
 // question (PollFigures.cpp).
 void PassPollCostTable(const Config& c, int rounds);
 void LatencyTable(const Config& c);
+// What the explanation takes over large lists (ExplanationFigures.cpp).
+void ExplanationTable();
 
 }  // namespace narabio::bench

@@ -12,6 +12,7 @@
 //   narabio_bench --port     also compares with the plain port on small lists
 //   narabio_bench --latency  only the time from F1 to the question in every
 //                            operation (3,628,800 and 10^8 entries)
+//   narabio_bench --explanation  only what the explanation takes over large lists
 
 #include <sys/resource.h>
 
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
     bool big = false;
     bool port = false;
     bool latency = false;
+    bool explanation = false;
     bool targetsOnly = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
@@ -258,6 +260,8 @@ int main(int argc, char** argv) {
             port = true;
         } else if (std::strcmp(argv[i], "--latency") == 0) {
             latency = true;
+        } else if (std::strcmp(argv[i], "--explanation") == 0) {
+            explanation = true;
         } else if (std::strcmp(argv[i], "--targets") == 0) {
             targetsOnly = true;
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
@@ -265,7 +269,8 @@ int main(int argc, char** argv) {
             targetsOnly = true;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--big] [--port] [--latency] [--targets] [--only TEXT]\n",
+                         "usage: %s [--big] [--port] [--latency] [--explanation] [--targets] "
+                         "[--only TEXT]\n",
                          argv[0]);
             return 2;
         }
@@ -278,6 +283,11 @@ int main(int argc, char** argv) {
 
     const Config perms{"10 letters, count 10 (3,628,800)", u"ABCDEFGHIJ", 10, false};
     const Config rep8{"10 letters, count 8, rep (10^8)", u"ABCDEFGHIJ", 8, true};
+    if (explanation) {
+        ExplanationTable();
+        std::printf("\ntotal %.1f s\n", Seconds(t0));
+        return 0;
+    }
     if (latency) {
         LatencyTable(perms);
         LatencyTable(rep8);

@@ -49,6 +49,7 @@ void ResultsView::setList(const EntryList& list) {
     topLine_ = 0;
     horizontalScrollBar()->setValue(0);
     sampleWidths();
+    layoutGutter();
     updateScrollBars();
     viewport()->update();
     if (QAccessible::isActive()) {
@@ -226,7 +227,8 @@ int ResultsView::widthToShow(const QString& text) const {
                         ? 0
                         : verticalScrollBar()->sizeHint().width();
     // The line, the room for the caret after it and the margins, as updateScrollBars counts.
-    return 2 * frameWidth() + bar + fontMetrics().horizontalAdvance(text) + 2 + 2 * kMarginX;
+    return 2 * frameWidth() + bar + gutterWidth() + fontMetrics().horizontalAdvance(text) + 2 +
+           2 * kMarginX;
 }
 
 // --- painting ---------------------------------------------------------------
@@ -236,6 +238,8 @@ void ResultsView::paintEvent(QPaintEvent*) {
     const QPalette& pal = palette();
     p.fillRect(viewport()->rect(), pal.color(QPalette::Base));
     const qint64 n = lineCount();
+    // The gutter follows every scroll and change of the lines.
+    if (lineNumbersVisible()) gutter_->update();
     if (n == 0) {
         if (hasFocus() && caretOn_)
             p.fillRect(QRect(contentWidth() / 2 + kMarginX, kMarginY, 1, lineHeight()),
@@ -305,12 +309,14 @@ void ResultsView::paintEvent(QPaintEvent*) {
 
 void ResultsView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    layoutGutter();
     updateScrollBars();
 }
 
 void ResultsView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         sampleWidths();
+        layoutGutter();
         updateScrollBars();
         viewport()->update();
     }

@@ -69,10 +69,20 @@ class ResultsView : public QAbstractScrollArea {
     // scrolling across: frame and vertical scroll bar included.
     int widthToShow(const QString& text) const;
 
+    // The line numbers (1 for the first line) in a gutter at the left, off
+    // at start. They are drawn only: selections, copies and the accessible
+    // text hold none of them.
+    void setLineNumbersVisible(bool visible);
+    bool lineNumbersVisible() const { return gutter_ != nullptr && numbersOn_; }
+    // The gutter's width in pixels, 0 while the numbers are off.
+    int gutterWidth() const;
+
   signals:
     // Ctrl+C or Ctrl+Insert: the owner copies what it chooses.
     void copyRequested();
     void selectionChanged();
+    // The caret went to another place (by keys, the mouse or setSelection).
+    void caretMoved();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,6 +100,7 @@ class ResultsView : public QAbstractScrollArea {
 
   private:
     friend class ResultsViewAccessible;
+    friend class LineNumberGutter;
 
     // Room between the text and the panel's edges.
     static constexpr int kMarginX = 2;
@@ -128,6 +139,8 @@ class ResultsView : public QAbstractScrollArea {
     Position clamp(Position pos) const;
     Position documentEnd() const;
     void restartBlink();
+    // Places the gutter beside the viewport and gives it its width.
+    void layoutGutter();
 
     EntryList list_;
     QColor textColour_{0, 0, 0};
@@ -142,6 +155,8 @@ class ResultsView : public QAbstractScrollArea {
     QBasicTimer blink_;
     bool caretOn_ = true;
     mutable TextMap textMap_;
+    QWidget* gutter_ = nullptr;  // made when the numbers are first shown
+    bool numbersOn_ = false;
 };
 
 }  // namespace narabio

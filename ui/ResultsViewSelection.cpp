@@ -117,6 +117,7 @@ void ResultsView::caretChanged(bool ensureVisible) {
         NotifyAccessible(QAccessibleTextCursorEvent(
             this, static_cast<int>(std::min<quint64>(offsetOf(caret_), INT_MAX))));
     }
+    emit caretMoved();
 }
 
 void ResultsView::moveCaret(Position pos, bool extend) {

@@ -76,6 +76,18 @@ inline const QString kHintCopyAll = QStringLiteral("得られた順列をコピ�
 // The results panel's menu.
 inline const QString kMenuCopy = QStringLiteral("コピー");
 inline const QString kMenuCopyAll = QStringLiteral("すべてコピー");
+// Its items after those two: the explanation window and the line numbers.
+inline const QString kMenuExplanation = QStringLiteral("説明");
+inline const QString kMenuLineNumbers = QStringLiteral("行番号");
+
+// The explanation window.
+inline const QString kExplanationTitle = QStringLiteral("説明 — ナラビオ");
+inline const QString kExplanationName = QStringLiteral("説明");
+inline const QString kExplanationEmpty =
+    QStringLiteral("［順　　列］か［重複順列］で一覧を作ると、ここに段階ごとの説明が出ます。");
+inline const QString kOriginsName = QStringLiteral("選んだデータのもと");
+inline const QString kOriginsHint =
+    QStringLiteral("結果の一覧でデータを選ぶと、そのデータになったもとのデータをここに示します。");
 
 // --- messages -----------------------------------------------------------------
 

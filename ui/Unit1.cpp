@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,12 +24,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Platform.h"
 #include "ui/Accessibility.h"
+#include "ui/ExplanationWindow.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardCommands.h"
 #include "ui/Messages.h"
 #include "ui/Pictures.h"
-#include "platform/Platform.h"
 #include "ui/ResultsView.h"
 #include "ui/SpeedButton.h"
 #include "ui/Texts.h"
@@ -102,6 +104,13 @@ void TMform::BindHandlers() {
     connect(SBCopyAll, &QAbstractButton::clicked, this, [this] { SBCopyAllClick(); });
     connect(mcopy, &QAction::triggered, this, [this] { mcopyClick(); });
     connect(mall, &QAction::triggered, this, [this] { mallClick(); });
+    connect(mexplain, &QAction::triggered, this, [this] { mexplainClick(); });
+    connect(mlines, &QAction::toggled, this, [this](bool on) { mlinesClick(on); });
+    auto* explainKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_S), this);
+    connect(explainKey, &QShortcut::activated, this, [this] { mexplainClick(); });
+    connect(memo1, &ResultsView::caretMoved, this, [this] {
+        if (!gate_.running()) UpdateExplanation();
+    });
     connect(memo1, &ResultsView::copyRequested, this, [this] { mcopyClick(); });
     connect(memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (!gate_.running()) PopupMenu1->popup(memo1->viewport()->mapToGlobal(pos));
@@ -378,7 +387,56 @@ std::u16string TMform::thousandsSeparator() {
 // The input the command gate lets through: the pointer for the hints, clicks
 // on the logo and on the closed input area, and the source edit's entry
 
-void TMform::CommandEnded() { hints_.CommandEnded(); }
+void TMform::CommandEnded() {
+    hints_.CommandEnded();
+    UpdateExplanation();
+}
+
+ExplanationWindow* TMform::explanation() const { return explanation_.data(); }
+
+void TMform::mexplainClick() {
+    if (!explanation_) {
+        explanation_ = new ExplanationWindow(this);
+        // Shown again (also after being minimised), it catches up.
+        connect(explanation_, &ExplanationWindow::shown, this, [this] { UpdateExplanation(); });
+        PlaceExplanation();
+    }
+    explanation_->show();
+    explanation_->raise();
+    explanation_->activateWindow();
+}
+
+void TMform::PlaceExplanation() {
+    // Beside the window on the side with room, narrowed down to a readable
+    // width when neither side has room for all of it, else over its edge.
+    const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!scr) return;
+    const QRect avail = scr->availableGeometry();
+    const QRect outer = frameGeometry();
+    const int frame = 8;  // the borders, not known before it is shown
+    const int right = avail.right() - outer.right() - frame;
+    const int left = outer.left() - avail.left() - frame;
+    int w = explanation_->width();
+    if (w > right && w > left && std::max(right, left) >= explanation_->minimumWidth()) {
+        w = std::max(right, left);
+        explanation_->resize(w, explanation_->height());
+    }
+    int x = w <= right || right >= left ? outer.right() + 1 : outer.left() - w - frame;
+    x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - w - frame));
+    explanation_->move(x, std::max(avail.top(), outer.top()));
+}
+
+void TMform::mlinesClick(bool on) {
+    if (mlines->isChecked() != on) mlines->setChecked(on);
+    memo1->setLineNumbersVisible(on);
+}
+
+void TMform::UpdateExplanation() {
+    if (!explanation_ || !explanation_->isVisible()) return;
+    explanation_->setHistory(ReadHistory(commands_, engine_));
+    const qint64 line = memo1->caretPosition().line;
+    explanation_->setEntry(line < memo1->lineCount() ? memo1->lineText(line) : QString());
+}
 
 bool TMform::FilterInput(QWidget* w, QEvent* event) {
     // The logo pressed by its key or an assistive technology.

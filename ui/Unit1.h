@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/Commands.h"
 #include "control/ControlWindow.h"
@@ -21,6 +23,7 @@ class QLabel;
 
 namespace narabio {
 
+class ExplanationWindow;
 class SpeedButton;
 
 // The program's one window. It owns the work state (engine_), the command
@@ -76,6 +79,12 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
     void mallClick();
     // The menu's "コピー", Ctrl+C and Ctrl+Insert: copies the selection.
     void mcopyClick();
+    // The menu's "説明" and Alt+S: shows the explanation window, made on first use.
+    void mexplainClick();
+    // The menu's "行番号": the results panel's line numbers on or off.
+    void mlinesClick(bool on);
+    // The explanation window, null until it is first shown.
+    ExplanationWindow* explanation() const;
 
     // WindowOps.
     void setProgressMax(int maximum) override;
@@ -135,6 +144,11 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
     bool InClosedInputArea(const QWidget* w) const;
     // Lines of the history panel rireki.
     int HistoryLineCount() const;
+    // Brings the explanation window up to date with the history and the
+    // results panel's caret, when it is shown.
+    void UpdateExplanation();
+    // Puts the explanation window, when it is first made, beside this one.
+    void PlaceExplanation();
     void SetLabelText(QLabel* label, const QString& text);
 
     // The controls the command layer names, indexed by Control.
@@ -163,6 +177,8 @@ class TMform : public QWidget, public ControlWindow, private WindowControls, pri
 
     Engine engine_{*this};
     Commands commands_{engine_, *this};
+
+    QPointer<ExplanationWindow> explanation_;
 };
 
 }  // namespace narabio

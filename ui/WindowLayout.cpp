@@ -402,6 +402,11 @@ void BuildWindowControls(QWidget* window, const DesignScale& s, WindowControls& 
     c.mcopy->setObjectName(QStringLiteral("mcopy"));
     c.mall = c.PopupMenu1->addAction(kMenuCopyAll);
     c.mall->setObjectName(QStringLiteral("mall"));
+    c.mexplain = c.PopupMenu1->addAction(kMenuExplanation);
+    c.mexplain->setObjectName(QStringLiteral("mexplain"));
+    c.mlines = c.PopupMenu1->addAction(kMenuLineNumbers);
+    c.mlines->setObjectName(QStringLiteral("mlines"));
+    c.mlines->setCheckable(true);
 
     window->resize(s(kDesignWidth), s(kDesignHeight));
 }

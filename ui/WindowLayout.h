@@ -86,6 +86,8 @@ struct WindowControls {
     QMenu* PopupMenu1 = nullptr;       // the results panel's menu
     QAction* mcopy = nullptr;          // "コピー": copy the selection
     QAction* mall = nullptr;           // "すべてコピー": select and copy everything
+    QAction* mexplain = nullptr;       // "説明": open the explanation window
+    QAction* mlines = nullptr;         // "行番号": line numbers on and off
     // Count buttons sbNo[1] to sbNo[10] in GroupBox1: how many letters an entry
     // uses. FormCreate makes them, sized for the screen's pixels per inch.
     std::array<SpeedButton*, 11> sbNo{};

@@ -126,7 +126,9 @@ click memo1
 xdotool key --clearmodifiers Menu
 sleep 0.5
 expect "the open popup menu's items" "コピー
-すべてコピー" menu
+すべてコピー
+説明
+行番号" menu
 ask press すべてコピー >/dev/null
 sleep 0.5
 read_clipboard "$workdir/copied"

@@ -321,7 +321,9 @@ class LayoutTest : public narabio::window_tests::WindowFixture {
         auto* menu = child<QMenu>("PopupMenu1");
         QCOMPARE(menu->parent(), form_.get());
         const QList<QAction*> items = menu->actions();
-        QCOMPARE(items.size(), 2);
+        // コピー and すべてコピー come first; the items after them belong to the explanation
+        // window.
+        QVERIFY(items.size() >= 2);
         QCOMPARE(items[0]->objectName(), QStringLiteral("mcopy"));
         QCOMPARE(items[0]->text(), QStringLiteral("コピー"));
         QCOMPARE(items[1]->objectName(), QStringLiteral("mall"));

@@ -45,7 +45,8 @@ class ReaderTest : public narabio::window_tests::WindowFixture {
         for (int i = 0; i < items->childCount(); ++i) {
             names << items->child(i)->text(QAccessible::Name);
         }
-        QCOMPARE(names, (QStringList{QStringLiteral("コピー"), QStringLiteral("すべてコピー")}));
+        QCOMPARE(names, (QStringList{QStringLiteral("コピー"), QStringLiteral("すべてコピー"),
+                                     QStringLiteral("説明"), QStringLiteral("行番号")}));
         setClipboard(QString());
         QAccessibleActionInterface* all = items->child(1)->actionInterface();
         QVERIFY(all && all->actionNames().contains(kPress));
