@@ -25,8 +25,8 @@
 
 #include "bench/Bench.h"
 #include "engine/Parallel.h"
-#include "tests/support/ReferenceEngine.h"
 #include "platform/MemoryLimits.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace narabio::bench {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <new>
 
-#include "ui/ClipboardCommands.h"
 #include "platform/Platform.h"
+#include "ui/ClipboardCommands.h"
 #include "ui/ResultsView.h"
 
 namespace narabio {

@@ -23,12 +23,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Platform.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
 #include "ui/KeyboardCommands.h"
 #include "ui/Messages.h"
 #include "ui/Pictures.h"
-#include "platform/Platform.h"
 #include "ui/ResultsView.h"
 #include "ui/SpeedButton.h"
 #include "ui/Texts.h"
