@@ -6,10 +6,10 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "ui/Fonts.h"
 #include "platform/MemoryLimits.h"
-#include "ui/Pictures.h"
 #include "platform/Platform.h"
+#include "ui/Fonts.h"
+#include "ui/Pictures.h"
 #include "ui/Texts.h"
 #include "ui/Unit1.h"
 
@@ -29,12 +29,18 @@ int main(int argc, char* argv[]) {
 
     narabio::fonts::InstallSubstitutions();
 
-    // Qt's own texts (the edit's context menu and the like) in Japanese.
+    // Qt's own texts (the edit's context menu and the like) in Japanese: from
+    // the translations folder beside the program, where the Windows program
+    // ships them, else from Qt's own.
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                          QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTranslator);
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    for (const QString& dir :
+         {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+          QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (qtTranslator.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+            QApplication::installTranslator(&qtTranslator);
+            break;
+        }
     }
 
     narabio::TMform form;

@@ -26,8 +26,8 @@
 
 #include "bench/Bench.h"
 #include "engine/Parallel.h"
-#include "tests/support/ReferenceEngine.h"
 #include "platform/MemoryLimits.h"
+#include "tests/support/ReferenceEngine.h"
 
 namespace narabio::bench {
 

@@ -1,9 +1,8 @@
 // The memory figure of a Linux system (and of other POSIX systems, which
-// have the resource limits but none of the files): the files under "/", the
-// resource limits and the stacks of OpenMP's threads.
+// have none of its files): the files under "/" with the resource limits, and
+// the stacks of OpenMP's threads.
 
 #include <pthread.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -33,18 +32,6 @@ std::uint64_t DefaultThreadStack() {
 }
 
 }  // namespace
-
-ResourceLimits CurrentResourceLimits() {
-    ResourceLimits limits;
-    auto soft = [](decltype(RLIMIT_AS) resource) {
-        rlimit r{};
-        if (getrlimit(resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return kUnlimited;
-        return static_cast<std::uint64_t>(r.rlim_cur);
-    };
-    limits.addressSpace = soft(RLIMIT_AS);
-    limits.data = soft(RLIMIT_DATA);
-    return limits;
-}
 
 std::uint64_t ProcessAvailableMemory() noexcept {
 #if defined(__linux__)

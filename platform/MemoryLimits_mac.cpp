@@ -1,24 +1,10 @@
-// The memory figure of macOS: the system's free and inactive pages, and the
-// resource limits.
+// The memory figure of macOS: the system's free and inactive pages.
 
 #include <mach/mach.h>
-#include <sys/resource.h>
 
 #include "platform/MemoryLimits.h"
 
 namespace narabio::platform {
-
-ResourceLimits CurrentResourceLimits() {
-    ResourceLimits limits;
-    auto soft = [](decltype(RLIMIT_AS) resource) {
-        rlimit r{};
-        if (getrlimit(resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return kUnlimited;
-        return static_cast<std::uint64_t>(r.rlim_cur);
-    };
-    limits.addressSpace = soft(RLIMIT_AS);
-    limits.data = soft(RLIMIT_DATA);
-    return limits;
-}
 
 std::uint64_t ProcessAvailableMemory() noexcept {
     vm_statistics64_data_t stats{};

@@ -58,14 +58,20 @@ NARABIO_TSAN_PACKAGES=(
 )
 
 # What scripts/windows-test needs: the mingw-w64 cross compiler with posix
-# threads, GoogleTest's sources to build for Windows, and wine64 to run the
-# programs. Installed without recommends: those are wine's sound, video and
-# graphics drivers, which console programs never load, and would more than
+# threads, GoogleTest's sources to build for Windows, wine64 to run the
+# programs, Qt's Japanese texts to ship beside narabio.exe, the virtual X
+# server and the tools of the end-to-end test (and a compiler and libx11-dev
+# for its close helper), and zip and NSIS for the portable zip and the
+# installer. Installed without recommends: those are wine's sound, video and
+# graphics drivers, which the programs here never load, and would more than
 # double the time the installation takes.
 NARABIO_WINDOWS_PACKAGES=(
     cmake ninja-build
     g++-mingw-w64-x86-64-posix googletest
     wine64
+    qt6-translations-l10n
+    xvfb xauth xdotool xclip x11-utils build-essential libx11-dev
+    zip nsis
 )
 
 # What scripts/windows-qt needs to build Qt for Windows from Debian's source

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "engine/Engine.h"
-#include "ui/Messages.h"
 #include "platform/Platform.h"
+#include "ui/Messages.h"
 #include "ui/ResultsView.h"
 #include "ui/Texts.h"
 #include "ui/Utf16.h"

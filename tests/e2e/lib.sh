@@ -244,9 +244,16 @@ point_at() {
     xdotool mousemove --window "$win" $where
 }
 
-# read_clipboard FILE: the clipboard's text, empty when it holds none.
+# read_clipboard FILE: the clipboard's text, empty when it holds none. With
+# E2E_CLIPBOARD_READER set, that command prints it instead of xclip: the
+# Windows program under wine is read through the Windows clipboard, whose CR LF
+# line ends wine turns into LF on their way to X11.
 read_clipboard() {
-    timeout 5 xclip -o -selection clipboard >"$1" 2>/dev/null || : >"$1"
+    if [[ -n "${E2E_CLIPBOARD_READER:-}" ]]; then
+        timeout 10 "$E2E_CLIPBOARD_READER" >"$1" 2>/dev/null || : >"$1"
+    else
+        timeout 5 xclip -o -selection clipboard >"$1" 2>/dev/null || : >"$1"
+    fi
 }
 
 # describe FILE: a short, visible rendering of a clipboard text for messages.
