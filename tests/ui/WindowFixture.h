@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "ui/Messages.h"
-#include "ui/Platform.h"
 #include "ui/ResultsView.h"
 #include "ui/SpeedButton.h"
 #include "ui/Unit1.h"
