@@ -24,7 +24,7 @@ std::atomic<std::size_t> gCacheBytes{std::size_t{64} << 20};
 
 int Workers() {
     const int set = gWorkers.load();
-    const int workers = set > 0 ? set : std::max(1, omp_get_num_procs());
+    const int workers = set > 0 ? set : std::max(1, omp_get_max_threads());
     const int limit = gLimit.load();
     return limit > 0 ? std::min(workers, limit) : workers;
 }

@@ -53,8 +53,9 @@ class FunctionRef<R(Args...)> {
 namespace parallel {
 
 // Threads that work on a large list beside the calling thread, which reads
-// the latch. Default: one per processor. 1 means that every list takes the
-// one-thread path.
+// the latch. Default: the OpenMP runtime's number of threads
+// (OMP_NUM_THREADS, else one per processor the process may run on). 1 means
+// that every list takes the one-thread path.
 int Workers();
 // 0 goes back to the default.
 void SetWorkers(int workers);
@@ -98,6 +99,15 @@ inline std::size_t StretchSize(std::uint64_t entries) {
     const std::size_t step = TaskSize();
     const std::uint64_t wanted = entries / (4 * static_cast<std::uint64_t>(Workers())) / step;
     return step * static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, 1, 16));
+}
+
+// Workers that work over this many entries is worth: each gets at least a
+// quarter of Threshold() entries (262,144 by default), so that a step is not
+// cut into more pieces than a busy machine can run at once. At most Workers().
+inline int WorkersFor(std::uint64_t entries) {
+    const std::uint64_t each = std::max<std::uint64_t>(1, Threshold() / 4);
+    return static_cast<int>(
+        std::clamp<std::uint64_t>(entries / each, 1, static_cast<std::uint64_t>(Workers())));
 }
 
 // Whether work over this many entries takes the parallel path.
