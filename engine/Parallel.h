@@ -136,6 +136,11 @@ class Worker {
 // One operation's work on the workers, in one or more phases. The bar runs
 // from its current position up to lastPosition as units of work are counted
 // (totalUnits in all), and never back.
+//
+// The workers of a run are one team for all its phases (team()): a phase is
+// done when its tasks are, whichever workers took them, so that no phase
+// waits for a worker that the system has not yet given a processor; only the
+// end of the team does.
 class Run {
   public:
     // With leftovers, the run's large buffers that are no longer needed at its
@@ -150,6 +155,11 @@ class Run {
     int workers() const { return workers_; }
     Releaser* leftovers() const { return leftovers_; }
 
+    // Runs body on the calling thread while the workers stand by for the
+    // phases that body starts with forEach. An exception from body is thrown
+    // again here once every worker has left.
+    void team(FunctionRef<void()> body);
+
     // One phase: task(t, worker) for every t from 0 to tasks - 1, each task
     // once, in any order and on any worker. Workers check the flags between
     // tasks, so a task should take well under a millisecond or call
@@ -158,7 +168,8 @@ class Run {
     // latch. True when every task ran to its end; false when
     // the user stopped the run or memory ran out (then no later phase should
     // start). An exception other than std::bad_alloc from a task or from the
-    // window is thrown again here once every thread has left.
+    // window is thrown again here once no task is running any more. Outside
+    // team(), the phase has a team of its own.
     bool forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> task);
 
     // Units done outside forEach (such as work that turned out not to be needed).
@@ -175,16 +186,21 @@ class Run {
 
   private:
     friend class Worker;
+    using Task = FunctionRef<void(std::size_t, Worker&)>;
 
-    void pollLoop();
+    void pollUntilDone(std::size_t tasks);
     void poll();
     void askWhilePaused();
     void park();
+    void serve(Worker& w);
+    // Hands out the next task of the phase that the worker took part in
+    // (phase): false when that phase has no task left.
+    bool claim(std::uint64_t phase, std::size_t tasks, std::size_t& t);
     // The calling thread takes tasks, reading the latch between them and at
     // their checkpoints, until none is left: when the runtime gives it no
     // workers.
-    void takeTasks(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task);
-    void runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, Worker& w);
+    void takeTasks(std::size_t tasks, Task& task);
+    void runTask(std::size_t t, Task& task, Worker& w);
     void publishProgress();
     bool pollDue() const;
 
@@ -201,16 +217,25 @@ class Run {
     bool interrupted_ = false;
 
     std::atomic<std::uint64_t> doneUnits_{0};
-    std::atomic<std::size_t> nextTask_{0};
     std::atomic<bool> pause_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> outOfMemory_{false};
 
+    // The phase (upper 32 bits) and its next task (lower 32 bits): a worker
+    // takes a task only of the phase it read the task from.
+    std::atomic<std::uint64_t> next_{0};
+    std::atomic<std::size_t> finished_{0};  // tasks of the phase that ended
+    bool inTeam_ = false;
+    int team_ = 0;  // workers beside the calling thread in the team
+
     std::mutex mutex_;
-    std::condition_variable changed_;  // a worker finished
-    std::condition_variable resume_;   // the pause is over
-    std::atomic<int> finished_{0};     // changed under mutex_, also read without it
-    int team_ = 0;                     // workers beside the calling thread in the current phase
+    std::condition_variable changed_;  // a phase's last task ended
+    std::condition_variable resume_;   // the pause is over, or a phase starts
+    // Under mutex_: the current phase's number, its tasks and its work.
+    std::uint64_t phase_ = 0;
+    std::size_t tasks_ = 0;
+    Task* task_ = nullptr;
+    bool closing_ = false;
     std::exception_ptr failure_;
 };
 

@@ -31,18 +31,20 @@ bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
         const EntryWord* in = backup.words().data();
         std::atomic<bool> changed{false};
         parallel::Run run(window_, n, last, &leftovers_);
-        run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
-            const std::size_t first = t * per;
-            parallel::InPieces(w, first, std::min(per, n - first),
-                               [&](std::size_t from, std::size_t m) {
-                                   if (rewrite(in + from, out.data() + from, m)) {
-                                       changed.store(true, std::memory_order_relaxed);
-                                   }
-                               });
+        run.team([&] {
+            run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
+                const std::size_t first = t * per;
+                parallel::InPieces(w, first, std::min(per, n - first),
+                                   [&](std::size_t from, std::size_t m) {
+                                       if (rewrite(in + from, out.data() + from, m)) {
+                                           changed.store(true, std::memory_order_relaxed);
+                                       }
+                                   });
+            });
+            // A list that came out the same keeps its storage, shared with its copies.
+            if (!run.outOfMemory() && !changed.load()) parallel::FreeOnWorker(run, out);
         });
         if (run.outOfMemory()) throw std::bad_alloc();
-        // A list that came out the same keeps its storage, shared with its copies.
-        if (!changed.load()) parallel::FreeOnWorker(run, out);
         interrupted = run.interrupted();
         if (!interrupted) run.finish();
         window_.setProgressPosition(0);
@@ -101,25 +103,29 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
         parallel::Run run(window_, 2 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1),
                           &leftovers_);
         std::unique_ptr<std::uint64_t[]> passed(new std::uint64_t[bitWords]);
-        // The new list is made as long as a sample says it will be (pages it
-        // does not use are never brought in). Each piece is tested, then
-        // copied as soon as its place is known, while it is still in the
-        // cache; what could not be copied so is copied afterwards.
-        const std::size_t room = RoomForKept(run, in, n, test);
-        WordVector out(room);
-        parallel_passes::CopyInOrder copy(in, n, passed.get(), out.data(), room, run.workers(),
-                                          test);
-        run.forEach(pieces, [&](std::size_t q, parallel::Worker& w) { copy.piece(q, w); });
-        const std::vector<std::size_t> at = copy.places();
-        const std::size_t kept = at.back();
-        if (!run.stopped()) {
-            if (kept == n) {
-                parallel::FreeOnWorker(run, out);
-                run.count(n);
-            } else {
-                parallel_passes::FinishCopy(run, in, n, passed.get(), copy, at, out);
+        WordVector out;
+        std::size_t kept = 0;
+        run.team([&] {
+            // The new list is made as long as a sample says it will be (pages
+            // it does not use are never brought in). Each piece is tested,
+            // then copied as soon as its place is known, while it is still in
+            // the cache; what could not be copied so is copied afterwards.
+            const std::size_t room = RoomForKept(run, in, n, test);
+            out.resize(room);
+            parallel_passes::CopyInOrder copy(in, n, passed.get(), out.data(), room, run.workers(),
+                                              test);
+            run.forEach(pieces, [&](std::size_t q, parallel::Worker& w) { copy.piece(q, w); });
+            const std::vector<std::size_t> at = copy.places();
+            kept = at.back();
+            if (!run.stopped()) {
+                if (kept == n) {
+                    parallel::FreeOnWorker(run, out);
+                    run.count(n);
+                } else {
+                    parallel_passes::FinishCopy(run, in, n, passed.get(), copy, at, out);
+                }
             }
-        }
+        });
         if (run.outOfMemory()) throw std::bad_alloc();
         interrupted = run.interrupted();
         if (!interrupted) run.finish();
