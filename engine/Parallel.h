@@ -19,36 +19,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/FunctionRef.h"
 #include "engine/Releaser.h"
 #include "engine/WindowOps.h"
 
 namespace narabio {
-
-// A non-owning reference to something callable, cheap to pass to code that
-// is not a template. The callable must outlive the reference.
-template <typename Signature>
-class FunctionRef;
-
-template <typename R, typename... Args>
-class FunctionRef<R(Args...)> {
-  public:
-    template <typename F,
-              typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef> &&
-                                          std::is_invocable_r_v<R, F&, Args...>>>
-    // Not explicit: it stands in for a callable parameter.
-    FunctionRef(F&& f)
-        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          call_([](void* object, Args... args) -> R {
-              return (*static_cast<std::remove_reference_t<F>*>(object))(
-                  std::forward<Args>(args)...);
-          }) {}
-
-    R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
-
-  private:
-    void* object_;
-    R (*call_)(void*, Args...);
-};
 
 namespace parallel {
 
