@@ -512,14 +512,6 @@ concept BlockTest = requires(Test& test, const EntryWord* in, std::size_t m) {
     { test.template passingOfLength<1>(in, m) } -> std::convertible_to<std::uint64_t>;
 };
 
-// A test that may settle a whole block of 64 words at once, whatever their
-// lengths: test.passingOfBlock(in, bits) sets bits and returns true when it
-// did.
-template <typename Test>
-concept WholeBlockTest = requires(Test& test, const EntryWord* in, std::uint64_t& bits) {
-    { test.passingOfBlock(in, bits) } -> std::convertible_to<bool>;
-};
-
 // Sets bit i % 64 of passed[i / 64] for each entry in[i] that passes
 // test(w, length) (m a multiple of 64 except at the end of the list); returns
 // how many passed. Lists mostly hold entries of one length, so each block of
@@ -535,14 +527,6 @@ std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passe
     } else {
         for (std::size_t i = 0; i < m; i += 64) {
             const std::size_t k = std::min<std::size_t>(m - i, 64);
-            if constexpr (WholeBlockTest<Test>) {
-                std::uint64_t bits = 0;
-                if (k == 64 && test.passingOfBlock(in + i, bits)) {
-                    passed[i / 64] = bits;
-                    count += CountBits(bits);
-                    continue;
-                }
-            }
             const std::uint64_t bits = WithLength(EntryLength(in[i]), [&](auto l) {
                 if (!AllOfLength<l()>(in + i, k)) return PassingEach(in + i, k, test);
                 if constexpr (BlockTest<Test>) {
