@@ -140,7 +140,7 @@ void Run::park() {
     resume_.wait(lock, [this] { return !pause_.load(); });
 }
 
-void Run::runTask(std::size_t t, Task& task, Worker& w) {
+void Run::runTask(std::size_t t, const Task& task, Worker& w) {
     try {
         task(t, w);
     } catch (const std::bad_alloc&) {
@@ -178,7 +178,7 @@ void Run::serve(Worker& w) {
         if (closing_) return;
         seen = phase_;
         const std::size_t tasks = tasks_;
-        Task task = *task_;
+        const Task task = task_;
         lock.unlock();
         // A task that was handed out keeps its phase open, and so the work
         // that task refers to alive.
@@ -197,7 +197,7 @@ void Run::serve(Worker& w) {
     }
 }
 
-void Run::takeTasks(std::size_t tasks, Task& task) {
+void Run::takeTasks(std::size_t tasks, const Task& task) {
     Worker w(*this, 0, true);
     for (std::size_t t = 0; t < tasks && !stop_; ++t) {
         if (pollDue()) poll();
@@ -245,7 +245,7 @@ bool Run::forEach(std::size_t tasks, Task task) {
             std::lock_guard lock(mutex_);
             ++phase_;
             tasks_ = tasks;
-            task_ = &task;
+            task_ = task;
             finished_ = 0;
             next_.store(phase_ << 32, std::memory_order_release);
         }

@@ -174,8 +174,8 @@ class Run {
     // The calling thread takes tasks, reading the latch between them and at
     // their checkpoints, until none is left: when the runtime gives it no
     // workers.
-    void takeTasks(std::size_t tasks, Task& task);
-    void runTask(std::size_t t, Task& task, Worker& w);
+    void takeTasks(std::size_t tasks, const Task& task);
+    void runTask(std::size_t t, const Task& task, Worker& w);
     void publishProgress();
     bool pollDue() const;
 
@@ -209,7 +209,7 @@ class Run {
     // Under mutex_: the current phase's number, its tasks and its work.
     std::uint64_t phase_ = 0;
     std::size_t tasks_ = 0;
-    Task* task_ = nullptr;
+    Task task_;  // a copy: the phase's own may be gone by the time a late worker reads it
     bool closing_ = false;
     std::exception_ptr failure_;
 };
