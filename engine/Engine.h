@@ -104,8 +104,9 @@ class Engine {
     // Whether work over this many entries, whose buffers take bytesNeeded,
     // goes to the workers: as many of them as the work is worth
     // (parallel::WorkersFor) and the memory left beside those buffers has
-    // room for, each worker not yet running taking window_.threadMemory(). False: the one-thread path, which then makes
-    // its own check of the memory. The cap lasts until the step ends.
+    // room for, each worker not yet running taking window_.threadMemory().
+    // False: the one-thread path, which then makes its own check of the
+    // memory. The cap lasts until the step ends.
     bool UseWorkers(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Ends an operation that ran out of memory: idle again, a message, false.
     bool AbandonForMemory();

@@ -8,10 +8,10 @@
 #include <new>
 #include <vector>
 
-#include "engine/CopyInOrder.h"
 #include "engine/Engine.h"
 #include "engine/Parallel.h"
-#include "engine/ParallelPasses.h"
+#include "engine/parallel/CopyInOrder.h"
+#include "engine/parallel/ParallelPasses.h"
 
 namespace narabio {
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ByteColumns.h"
 #include "engine/EntryKernels.h"
+#include "engine/parallel/ByteColumns.h"
 
 namespace narabio::testing {
 namespace {
