@@ -101,6 +101,10 @@ class Engine {
         bool changed = false;  // the result differs from the list
         bool interrupted = false;
     };
+    // CheckAbort before body(i) for every entry i, the bar at each entry,
+    // then at 0; false when the user stopped the loop.
+    template <typename Body>
+    bool EachEntry(std::size_t n, Body&& body);
     template <typename Work>
     LoopEnd RewriteHere(std::span<const EntryWord> in, WordVector& out, Work& work);
     template <typename Test>

@@ -107,20 +107,26 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
 // the bar at every entry, then the bar at 0; afterwards the polled passes
 // that find whether the list changed and give back a result that is not
 // needed.
-template <typename Work>
-Engine::LoopEnd Engine::RewriteHere(std::span<const EntryWord> in, WordVector& out, Work& work) {
-    Releaser releaser;
-    const std::size_t n = in.size();
+template <typename Body>
+bool Engine::EachEntry(std::size_t n, Body&& body) {
     for (std::size_t i = 0; i < n; ++i) {
         if (CheckAbort()) {
             window_.setProgressPosition(0);
-            return {false, true};
+            return false;
         }
-        const EntryWord w = in[i];
-        out[i] = kernels::OnEntry(work, w);
+        body(i);
         window_.setProgressPosition(static_cast<int>(i));
     }
     window_.setProgressPosition(0);
+    return true;
+}
+
+template <typename Work>
+Engine::LoopEnd Engine::RewriteHere(std::span<const EntryWord> in, WordVector& out, Work& work) {
+    Releaser releaser;
+    if (!EachEntry(in.size(), [&](std::size_t i) { out[i] = kernels::OnEntry(work, in[i]); })) {
+        return {false, true};
+    }
     auto pollInPass = [this] { return CheckAbortInPass(); };
     const PassPoll poll(pollInPass);
     const PassEnd compared = frame::CompareWords(out, in, poll);
@@ -133,21 +139,13 @@ Engine::LoopEnd Engine::RewriteHere(std::span<const EntryWord> in, WordVector& o
 template <typename Test>
 Engine::LoopEnd Engine::TestHere(std::span<const EntryWord> in, WordVector& kept, Test& test) {
     Releaser releaser;
-    const std::size_t n = in.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (CheckAbort()) {
-            window_.setProgressPosition(0);
-            return {false, true};
-        }
-        const EntryWord w = in[i];
-        if (kernels::OnEntry(test, w)) {
-            kept.push_back(w);
-        }
-        window_.setProgressPosition(static_cast<int>(i));
+    if (!EachEntry(in.size(), [&](std::size_t i) {
+            if (kernels::OnEntry(test, in[i])) kept.push_back(in[i]);
+        })) {
+        return {false, true};
     }
-    window_.setProgressPosition(0);
     auto pollInPass = [this] { return CheckAbortInPass(); };
-    const bool changed = kept.size() != n;
+    const bool changed = kept.size() != in.size();
     if (!frame::Settle(kept, changed, releaser, PassPoll(pollInPass))) return {false, true};
     return {changed, false};
 }
