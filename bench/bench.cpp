@@ -8,16 +8,21 @@
 // measured in PollFigures.cpp.
 //
 //   narabio_bench            targets, scaling, every command, poll cost (a few minutes)
-//   narabio_bench --big      also generates 10^9 entries (needs about 17 GB free)
+//   narabio_bench --big      also generates 10^9 entries (needs about 9 GB free)
 //   narabio_bench --port     also compares with the plain port on small lists
 //   narabio_bench --latency  only the time from F1 to the question in every
 //                            operation (3,628,800 and 10^8 entries)
 //   narabio_bench --explanation  only what the explanation takes over large lists
+//   narabio_bench --targets  only the targets (--only TEXT: those whose name
+//                            holds TEXT; --rounds N: the median of N, 5 by default)
+//   narabio_bench --loaded   only the steps on 3,628,800 entries with every
+//                            core busy, against quiet and against one thread
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -252,6 +257,8 @@ int main(int argc, char** argv) {
     bool latency = false;
     bool explanation = false;
     bool targetsOnly = false;
+    bool loaded = false;
+    int rounds = 5;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--big") == 0) {
@@ -264,13 +271,17 @@ int main(int argc, char** argv) {
             explanation = true;
         } else if (std::strcmp(argv[i], "--targets") == 0) {
             targetsOnly = true;
+        } else if (std::strcmp(argv[i], "--loaded") == 0) {
+            loaded = true;
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = argv[++i];
             targetsOnly = true;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--big] [--port] [--latency] [--explanation] [--targets] "
-                         "[--only TEXT]\n",
+                         "usage: %s [--big] [--port] [--latency] [--explanation] [--targets]"
+                         " [--loaded] [--rounds N] [--only TEXT]\n",
                          argv[0]);
             return 2;
         }
@@ -295,7 +306,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    LimitFigures(big, !targetsOnly, only);
+    if (loaded) {
+        LoadedFigures(only, rounds);
+        std::printf("\ntotal %.1f s\n", Seconds(t0));
+        return 0;
+    }
+
+    LimitFigures(big, !targetsOnly, only, rounds);
     if (targetsOnly) {
         std::printf("\ntotal %.1f s\n", Seconds(t0));
         return 0;

@@ -166,8 +166,12 @@ bool Engine::StartWork(std::u16string_view word) {
 bool Engine::UseWorkers(std::uint64_t entries, std::uint64_t bytesNeeded) {
     parallel::LimitWorkers(0);
     if (!parallel::UseFor(entries)) return false;
+    const int wanted = parallel::WorkersFor(entries);
     const std::uint64_t perThread = window_.threadMemory();
-    if (perThread == 0) return true;
+    if (perThread == 0) {
+        parallel::LimitWorkers(wanted);
+        return wanted > 1;
+    }
     leftovers_.wait(PassPoll());
     const std::uint64_t avail = window_.availableMemory();
     const std::uint64_t need = MemoryWithRoom(bytesNeeded);
@@ -175,8 +179,8 @@ bool Engine::UseWorkers(std::uint64_t entries, std::uint64_t bytesNeeded) {
     // Threads that are running already cost nothing more.
     const std::uint64_t beside =
         static_cast<std::uint64_t>(parallel::RunningWorkers()) + (avail - need) / perThread;
-    const int workers = static_cast<int>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(parallel::Workers()), beside));
+    const int workers =
+        static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(wanted), beside));
     parallel::LimitWorkers(workers);
     return workers > 1;
 }

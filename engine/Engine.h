@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -89,11 +90,25 @@ class Engine {
     WindowOps& window() { return window_; }
 
   private:
-    // The one-thread frames of the rewrites and the filters (engine/Frame.h).
+    // The frames of the rewrites and the filters (engine/Frame.h), on this
+    // thread or on the workers.
     template <typename Work>
     bool RunInPlace(EntryList& list, Work&& work);
     template <typename Test>
     bool RunFilter(EntryList& list, Test&& test);
+    // How the loop over the entries of one of those ended.
+    struct LoopEnd {
+        bool changed = false;  // the result differs from the list
+        bool interrupted = false;
+    };
+    // CheckAbort before body(i) for every entry i, the bar at each entry,
+    // then at 0; false when the user stopped the loop.
+    template <typename Body>
+    bool EachEntry(std::size_t n, Body&& body);
+    template <typename Work>
+    LoopEnd RewriteHere(std::span<const EntryWord> in, WordVector& out, Work& work);
+    template <typename Test>
+    LoopEnd TestHere(std::span<const EntryWord> in, WordVector& kept, Test& test);
     // The warning text when bytesNeeded exceed the memory available now, else empty.
     std::u16string MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Shows that warning and returns true when the memory does not suffice.
@@ -102,10 +117,11 @@ class Engine {
     // it repainted, the operation then ended with the out-of-memory message.
     bool StartWork(std::u16string_view word);
     // Whether work over this many entries, whose buffers take bytesNeeded,
-    // goes to the workers: as many of them as the memory left beside those
-    // buffers has room for, each worker not yet running taking
-    // window_.threadMemory(). False: the one-thread path, which then makes
-    // its own check of the memory. The cap lasts until the step ends.
+    // goes to the workers: as many of them as the work is worth
+    // (parallel::WorkersFor) and the memory left beside those buffers has
+    // room for, each worker not yet running taking window_.threadMemory().
+    // False: the one-thread path, which then makes its own check of the
+    // memory. The cap lasts until the step ends.
     bool UseWorkers(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Ends an operation that ran out of memory: idle again, a message, false.
     bool AbandonForMemory();
@@ -130,8 +146,9 @@ class Engine {
         FunctionRef<std::size_t(const EntryWord* in, std::size_t m, std::uint64_t* passed)>;
     // Generation on the workers (Generation.cpp): true when it ran to the end.
     bool GenerateParallel(const PermutationTree& tree, EntryWord* out);
-    bool RunInPlaceParallel(EntryList& list, RewriteChunk rewrite);
-    bool RunFilterParallel(EntryList& list, TestChunk test);
+    // The loops of those frames on the workers (ParallelOps.cpp).
+    LoopEnd RewriteOnWorkers(std::span<const EntryWord> in, WordVector& out, RewriteChunk rewrite);
+    LoopEnd TestOnWorkers(std::span<const EntryWord> in, WordVector& kept, TestChunk test);
     bool SortOrSingleParallel(EntryList& list, bool sortMode);
     // What SortOrSingleParallel asks of the memory for n entries.
     static std::uint64_t SortOrSingleParallelNeed(std::uint64_t n, bool sortMode);

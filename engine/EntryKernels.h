@@ -422,14 +422,6 @@ NARABIO_ENTRY_LOOP bool AllOfLength(const EntryWord* in, std::size_t m) {
     return stray == 0 && (Len == 0 || (empty >> 63) == 0);
 }
 
-// Work with a form of its own for a whole block of words of one length:
-// work.ofLength<Len>(in, out, m) rewrites the m (at most 64) words, all of Len
-// code units, and says whether some word changed.
-template <typename Work>
-concept BlockWork = requires(Work& work, const EntryWord* in, EntryWord* out, std::size_t m) {
-    { work.template ofLength<1>(in, out, m) } -> std::convertible_to<bool>;
-};
-
 // Rewrites the m (at most 64) words, all of Len code units, into out by
 // work(w, length), the length given as a constant; true when some word
 // changed. A loop without branches or calls.
@@ -460,9 +452,8 @@ bool RewriteEach(const EntryWord* in, EntryWord* out, std::size_t m, Work& work)
 // of 64 is first tried with the length of its first entry.
 template <typename Work>
 bool RewriteAll(const EntryWord* in, EntryWord* out, std::size_t m, Work& work) {
-    // Work that takes the entry alone has nothing to gain from the length,
-    // unless it has a form for whole blocks.
-    if constexpr (std::is_invocable_v<Work&, EntryWord> && !BlockWork<Work>) {
+    // Work that takes the entry alone has nothing to gain from the length.
+    if constexpr (std::is_invocable_v<Work&, EntryWord>) {
         return RewriteEach(in, out, m, work);
     } else {
         bool changed = false;
@@ -470,11 +461,7 @@ bool RewriteAll(const EntryWord* in, EntryWord* out, std::size_t m, Work& work) 
             const std::size_t k = std::min<std::size_t>(m - i, 64);
             changed |= WithLength(EntryLength(in[i]), [&](auto l) {
                 if (!AllOfLength<l()>(in + i, k)) return RewriteEach(in + i, out + i, k, work);
-                if constexpr (BlockWork<Work>) {
-                    return work.template ofLength<l()>(in + i, out + i, k);
-                } else {
-                    return RewriteOfLength<l()>(in + i, out + i, k, work);
-                }
+                return RewriteOfLength<l()>(in + i, out + i, k, work);
             });
         }
         return changed;
@@ -512,14 +499,6 @@ concept BlockTest = requires(Test& test, const EntryWord* in, std::size_t m) {
     { test.template passingOfLength<1>(in, m) } -> std::convertible_to<std::uint64_t>;
 };
 
-// A test that may settle a whole block of 64 words at once, whatever their
-// lengths: test.passingOfBlock(in, bits) sets bits and returns true when it
-// did.
-template <typename Test>
-concept WholeBlockTest = requires(Test& test, const EntryWord* in, std::uint64_t& bits) {
-    { test.passingOfBlock(in, bits) } -> std::convertible_to<bool>;
-};
-
 // Sets bit i % 64 of passed[i / 64] for each entry in[i] that passes
 // test(w, length) (m a multiple of 64 except at the end of the list); returns
 // how many passed. Lists mostly hold entries of one length, so each block of
@@ -535,14 +514,6 @@ std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passe
     } else {
         for (std::size_t i = 0; i < m; i += 64) {
             const std::size_t k = std::min<std::size_t>(m - i, 64);
-            if constexpr (WholeBlockTest<Test>) {
-                std::uint64_t bits = 0;
-                if (k == 64 && test.passingOfBlock(in + i, bits)) {
-                    passed[i / 64] = bits;
-                    count += CountBits(bits);
-                    continue;
-                }
-            }
             const std::uint64_t bits = WithLength(EntryLength(in[i]), [&](auto l) {
                 if (!AllOfLength<l()>(in + i, k)) return PassingEach(in + i, k, test);
                 if constexpr (BlockTest<Test>) {

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/ByteColumns.h"
 #include "engine/Engine.h"
 #include "engine/EntryKernels.h"
 #include "engine/Frame.h"
+#include "engine/parallel/ByteColumns.h"
 
 namespace narabio {
 

@@ -24,7 +24,7 @@ std::atomic<std::size_t> gCacheBytes{std::size_t{64} << 20};
 
 int Workers() {
     const int set = gWorkers.load();
-    const int workers = set > 0 ? set : std::max(1, omp_get_num_procs());
+    const int workers = set > 0 ? set : std::max(1, omp_get_max_threads());
     const int limit = gLimit.load();
     return limit > 0 ? std::min(workers, limit) : workers;
 }
@@ -140,7 +140,7 @@ void Run::park() {
     resume_.wait(lock, [this] { return !pause_.load(); });
 }
 
-void Run::runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, Worker& w) {
+void Run::runTask(std::size_t t, const Task& task, Worker& w) {
     try {
         task(t, w);
     } catch (const std::bad_alloc&) {
@@ -153,94 +153,163 @@ void Run::runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, 
     }
 }
 
-void Run::pollLoop() {
+namespace {
+
+constexpr std::uint64_t kTaskBits = 0xFFFFFFFFULL;
+
+}  // namespace
+
+bool Run::claim(std::uint64_t phase, std::size_t tasks, std::size_t& t) {
+    std::uint64_t v = next_.load(std::memory_order_acquire);
+    while ((v >> 32) == phase && (v & kTaskBits) < tasks) {
+        if (next_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel)) {
+            t = static_cast<std::size_t>(v & kTaskBits);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Run::serve(Worker& w) {
+    std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     while (true) {
-        // A poll that is due comes first, even when the workers are done
-        // already: the first phase of a run always reads the latch.
+        resume_.wait(lock, [&] { return closing_ || phase_ != seen; });
+        if (closing_) return;
+        seen = phase_;
+        const std::size_t tasks = tasks_;
+        const Task task = task_;
+        lock.unlock();
+        // A task that was handed out keeps its phase open, and so the work
+        // that task refers to alive.
+        std::size_t t = 0;
+        while (!stop_.load(std::memory_order_acquire)) {
+            if (pause_.load(std::memory_order_acquire)) park();
+            if (stop_.load(std::memory_order_acquire) || !claim(seen, tasks, t)) break;
+            runTask(t, task, w);
+            const std::size_t ended = finished_.fetch_add(1, std::memory_order_acq_rel) + 1;
+            if (ended == tasks || stop_.load(std::memory_order_acquire)) {
+                std::lock_guard wake(mutex_);
+                changed_.notify_all();
+            }
+        }
+        lock.lock();
+    }
+}
+
+void Run::takeTasks(std::size_t tasks, const Task& task) {
+    Worker w(*this, 0, true);
+    for (std::size_t t = 0; t < tasks && !stop_; ++t) {
+        if (pollDue()) poll();
+        if (stop_) break;
+        runTask(t, task, w);
+    }
+}
+
+// Until every task of the phase has ended; once the run stops, no task is
+// handed out any more and those that were are waited for. The latch is read
+// meanwhile.
+void Run::pollUntilDone(std::size_t tasks) {
+    std::unique_lock lock(mutex_);
+    std::size_t claimed = tasks;
+    bool closed = false;
+    while (true) {
         if (pollDue()) {
             lock.unlock();
             poll();
             lock.lock();
         }
-        if (finished_ == team_) break;
-        changed_.wait_until(lock, nextPoll_, [this] { return finished_ == team_; });
+        if (!closed && stop_) {
+            const std::uint64_t v = next_.exchange((phase_ << 32) | kTaskBits);
+            claimed = std::min<std::size_t>(static_cast<std::size_t>(v & kTaskBits), tasks);
+            closed = true;
+        }
+        if (finished_ >= claimed) break;
+        changed_.wait_until(lock, nextPoll_, [&] { return finished_ >= claimed || stop_; });
     }
+    next_.store((phase_ << 32) | kTaskBits);
 }
 
-void Run::takeTasks(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task) {
-    Worker w(*this, 0, true);
-    while (!stop_) {
-        if (pollDue()) poll();
-        if (stop_) break;
-        const std::size_t t = nextTask_.fetch_add(1, std::memory_order_relaxed);
-        if (t >= tasks) break;
-        runTask(t, task, w);
-    }
-}
-
-bool Run::forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> task) {
+bool Run::forEach(std::size_t tasks, Task task) {
     if (stop_) return false;
     if (tasks == 0) return true;
-    nextTask_ = 0;
-    finished_ = 0;
-    team_ = 0;
-    std::exception_ptr windowFailure;
-
-    // The calling thread only reads the latch, sleeping in between: on a
-    // machine whose processors are all busy, a thread that wakes from sleep
-    // gets one at once, where one that works waits its turn with the rest. It
-    // takes the tasks itself only when the runtime gives it no workers. Every
-    // phase has the whole team, even with fewer tasks than workers: a smaller
-    // team makes libgomp end the threads it no longer needs, and with
-    // winpthreads (the Windows build) a thread that is ending while the
-    // program exits can deadlock against libgomp's handler at exit.
-#pragma omp parallel num_threads(workers_ + 1)
-    {
-        const int id = omp_get_thread_num();
-        if (id == 0) {
-            try {
-                // Workers beside the calling thread.
-                const int team = omp_get_num_threads() - 1;
-                gRunning = team;
-                if (team == 0) {
-                    takeTasks(tasks, task);
-                } else {
-                    {
-                        std::lock_guard lock(mutex_);
-                        team_ = team;
-                    }
-                    changed_.notify_all();
-                    pollLoop();
-                }
-            } catch (...) {
-                // Nothing may leave the parallel region: the workers are told
-                // to stop, and the exception is thrown again after it.
-                windowFailure = std::current_exception();
-                std::unique_lock lock(mutex_);
+    if (!inTeam_) {
+        bool done = false;
+        team([&] { done = forEach(tasks, task); });
+        return done;
+    }
+    if (team_ == 0) {
+        takeTasks(tasks, task);
+    } else {
+        {
+            std::lock_guard lock(mutex_);
+            ++phase_;
+            tasks_ = tasks;
+            task_ = task;
+            finished_ = 0;
+            next_.store(phase_ << 32, std::memory_order_release);
+        }
+        resume_.notify_all();
+        try {
+            pollUntilDone(tasks);
+        } catch (...) {
+            // The window failed: the workers are told to stop, and the tasks
+            // they took are waited for before the exception goes on.
+            {
+                std::lock_guard lock(mutex_);
                 stop_ = true;
                 pause_ = false;
-                resume_.notify_all();
-                changed_.wait(lock, [this] { return finished_ == team_; });
             }
+            resume_.notify_all();
+            std::unique_lock lock(mutex_);
+            const std::uint64_t v = next_.exchange((phase_ << 32) | kTaskBits);
+            const std::size_t claimed =
+                std::min<std::size_t>(static_cast<std::size_t>(v & kTaskBits), tasks);
+            changed_.wait(lock, [&] { return finished_ >= claimed; });
+            throw;
+        }
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return !stop_;
+}
+
+void Run::team(FunctionRef<void()> body) {
+    if (inTeam_) {
+        body();
+        return;
+    }
+    std::exception_ptr bodyFailure;
+    closing_ = false;
+    // The calling thread only reads the latch while a phase runs, sleeping in
+    // between: on a machine whose processors are all busy, a thread that
+    // wakes from sleep gets one at once, where one that works waits its turn
+    // with the rest. It takes the tasks itself only when the runtime gives it
+    // no workers.
+#pragma omp parallel num_threads(workers_ + 1)
+    {
+        if (omp_get_thread_num() == 0) {
+            team_ = omp_get_num_threads() - 1;
+            gRunning = team_;
+            inTeam_ = true;
+            try {
+                body();
+            } catch (...) {
+                // Nothing may leave the parallel region.
+                bodyFailure = std::current_exception();
+            }
+            inTeam_ = false;
+            {
+                std::lock_guard lock(mutex_);
+                closing_ = true;
+            }
+            resume_.notify_all();
         } else {
-            Worker w(*this, id - 1, false);
-            while (!stop_.load(std::memory_order_acquire)) {
-                if (pause_.load(std::memory_order_acquire)) park();
-                if (stop_.load(std::memory_order_acquire)) break;
-                const std::size_t t = nextTask_.fetch_add(1, std::memory_order_relaxed);
-                if (t >= tasks) break;
-                runTask(t, task, w);
-            }
-            std::lock_guard lock(mutex_);
-            ++finished_;
-            changed_.notify_all();
+            Worker w(*this, omp_get_thread_num() - 1, false);
+            serve(w);
         }
     }
     team_ = 0;
-    if (windowFailure) std::rethrow_exception(windowFailure);
-    if (failure_) std::rethrow_exception(failure_);
-    return !stop_;
+    if (bodyFailure) std::rethrow_exception(bodyFailure);
 }
 
 void Run::count(std::uint64_t units) { doneUnits_.fetch_add(units, std::memory_order_relaxed); }

@@ -19,42 +19,18 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/FunctionRef.h"
 #include "engine/Releaser.h"
 #include "engine/WindowOps.h"
 
 namespace narabio {
 
-// A non-owning reference to something callable, cheap to pass to code that
-// is not a template. The callable must outlive the reference.
-template <typename Signature>
-class FunctionRef;
-
-template <typename R, typename... Args>
-class FunctionRef<R(Args...)> {
-  public:
-    template <typename F,
-              typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef> &&
-                                          std::is_invocable_r_v<R, F&, Args...>>>
-    // Not explicit: it stands in for a callable parameter.
-    FunctionRef(F&& f)
-        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          call_([](void* object, Args... args) -> R {
-              return (*static_cast<std::remove_reference_t<F>*>(object))(
-                  std::forward<Args>(args)...);
-          }) {}
-
-    R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
-
-  private:
-    void* object_;
-    R (*call_)(void*, Args...);
-};
-
 namespace parallel {
 
 // Threads that work on a large list beside the calling thread, which reads
-// the latch. Default: one per processor. 1 means that every list takes the
-// one-thread path.
+// the latch. Default: the OpenMP runtime's number of threads
+// (OMP_NUM_THREADS, else one per processor the process may run on). 1 means
+// that every list takes the one-thread path.
 int Workers();
 // 0 goes back to the default.
 void SetWorkers(int workers);
@@ -100,6 +76,15 @@ inline std::size_t StretchSize(std::uint64_t entries) {
     return step * static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, 1, 16));
 }
 
+// Workers that work over this many entries is worth: each gets at least a
+// quarter of Threshold() entries (262,144 by default), so that a step is not
+// cut into more pieces than a busy machine can run at once. At most Workers().
+inline int WorkersFor(std::uint64_t entries) {
+    const std::uint64_t each = std::max<std::uint64_t>(1, Threshold() / 4);
+    return static_cast<int>(
+        std::clamp<std::uint64_t>(entries / each, 1, static_cast<std::uint64_t>(Workers())));
+}
+
 // Whether work over this many entries takes the parallel path.
 inline bool UseFor(std::uint64_t entries) { return Workers() > 1 && entries >= Threshold(); }
 
@@ -126,6 +111,11 @@ class Worker {
 // One operation's work on the workers, in one or more phases. The bar runs
 // from its current position up to lastPosition as units of work are counted
 // (totalUnits in all), and never back.
+//
+// The workers of a run are one team for all its phases (team()): a phase is
+// done when its tasks are, whichever workers took them, so that no phase
+// waits for a worker that the system has not yet given a processor; only the
+// end of the team does.
 class Run {
   public:
     // With leftovers, the run's large buffers that are no longer needed at its
@@ -140,6 +130,11 @@ class Run {
     int workers() const { return workers_; }
     Releaser* leftovers() const { return leftovers_; }
 
+    // Runs body on the calling thread while the workers stand by for the
+    // phases that body starts with forEach. An exception from body is thrown
+    // again here once every worker has left.
+    void team(FunctionRef<void()> body);
+
     // One phase: task(t, worker) for every t from 0 to tasks - 1, each task
     // once, in any order and on any worker. Workers check the flags between
     // tasks, so a task should take well under a millisecond or call
@@ -148,7 +143,8 @@ class Run {
     // latch. True when every task ran to its end; false when
     // the user stopped the run or memory ran out (then no later phase should
     // start). An exception other than std::bad_alloc from a task or from the
-    // window is thrown again here once every thread has left.
+    // window is thrown again here once no task is running any more. Outside
+    // team(), the phase has a team of its own.
     bool forEach(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)> task);
 
     // Units done outside forEach (such as work that turned out not to be needed).
@@ -165,16 +161,21 @@ class Run {
 
   private:
     friend class Worker;
+    using Task = FunctionRef<void(std::size_t, Worker&)>;
 
-    void pollLoop();
+    void pollUntilDone(std::size_t tasks);
     void poll();
     void askWhilePaused();
     void park();
+    void serve(Worker& w);
+    // Hands out the next task of the phase that the worker took part in
+    // (phase): false when that phase has no task left.
+    bool claim(std::uint64_t phase, std::size_t tasks, std::size_t& t);
     // The calling thread takes tasks, reading the latch between them and at
     // their checkpoints, until none is left: when the runtime gives it no
     // workers.
-    void takeTasks(std::size_t tasks, FunctionRef<void(std::size_t, Worker&)>& task);
-    void runTask(std::size_t t, FunctionRef<void(std::size_t, Worker&)>& task, Worker& w);
+    void takeTasks(std::size_t tasks, const Task& task);
+    void runTask(std::size_t t, const Task& task, Worker& w);
     void publishProgress();
     bool pollDue() const;
 
@@ -191,16 +192,25 @@ class Run {
     bool interrupted_ = false;
 
     std::atomic<std::uint64_t> doneUnits_{0};
-    std::atomic<std::size_t> nextTask_{0};
     std::atomic<bool> pause_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> outOfMemory_{false};
 
+    // The phase (upper 32 bits) and its next task (lower 32 bits): a worker
+    // takes a task only of the phase it read the task from.
+    std::atomic<std::uint64_t> next_{0};
+    std::atomic<std::size_t> finished_{0};  // tasks of the phase that ended
+    bool inTeam_ = false;
+    int team_ = 0;  // workers beside the calling thread in the team
+
     std::mutex mutex_;
-    std::condition_variable changed_;  // a worker finished
-    std::condition_variable resume_;   // the pause is over
-    std::atomic<int> finished_{0};     // changed under mutex_, also read without it
-    int team_ = 0;                     // workers beside the calling thread in the current phase
+    std::condition_variable changed_;  // a phase's last task ended
+    std::condition_variable resume_;   // the pause is over, or a phase starts
+    // Under mutex_: the current phase's number, its tasks and its work.
+    std::uint64_t phase_ = 0;
+    std::size_t tasks_ = 0;
+    Task task_;  // a copy: the phase's own may be gone by the time a late worker reads it
+    bool closing_ = false;
     std::exception_ptr failure_;
 };
 

@@ -1,6 +1,5 @@
-// The in-place and new-list forms of the long-operation frame on the workers:
-// the same steps as on one thread, with the loop over the entries cut into
-// tasks of consecutive entries.
+// The loops of the in-place and new-list frames (Frame.h) on the workers: the
+// entries cut into tasks of consecutive entries.
 
 #include <algorithm>
 #include <atomic>
@@ -8,50 +7,37 @@
 #include <new>
 #include <vector>
 
-#include "engine/CopyInOrder.h"
 #include "engine/Engine.h"
 #include "engine/Parallel.h"
-#include "engine/ParallelPasses.h"
+#include "engine/parallel/CopyInOrder.h"
+#include "engine/parallel/ParallelPasses.h"
 
 namespace narabio {
 
-bool Engine::RunInPlaceParallel(EntryList& list, RewriteChunk rewrite) {
-    const std::size_t n = list.size();
-    if (RefusedForMemory(n, n * kEntryBytes)) return false;
-    if (!StartWork(kWordProcess)) return false;
-    // The backup copy: the list itself is only replaced when every entry is done.
-    const EntryList backup = list;
-    const int last = n == 0 ? 0 : static_cast<int>(n - 1);
-    window_.setProgressMax(last);
-    bool interrupted = false;
+Engine::LoopEnd Engine::RewriteOnWorkers(std::span<const EntryWord> in, WordVector& out,
+                                         RewriteChunk rewrite) {
+    const std::size_t n = in.size();
     const std::size_t per = parallel::StretchSize(n);
     const std::size_t tasks = (n + per - 1) / per;
-    try {
-        WordVector out(n);
-        const EntryWord* in = backup.words().data();
-        std::atomic<bool> changed{false};
-        parallel::Run run(window_, n, last, &leftovers_);
+    std::atomic<bool> changed{false};
+    parallel::Run run(window_, n, n == 0 ? 0 : static_cast<int>(n - 1), &leftovers_);
+    run.team([&] {
         run.forEach(tasks, [&](std::size_t t, parallel::Worker& w) {
             const std::size_t first = t * per;
             parallel::InPieces(w, first, std::min(per, n - first),
                                [&](std::size_t from, std::size_t m) {
-                                   if (rewrite(in + from, out.data() + from, m)) {
+                                   if (rewrite(in.data() + from, out.data() + from, m)) {
                                        changed.store(true, std::memory_order_relaxed);
                                    }
                                });
         });
-        if (run.outOfMemory()) throw std::bad_alloc();
-        // A list that came out the same keeps its storage, shared with its copies.
-        if (!changed.load()) parallel::FreeOnWorker(run, out);
-        interrupted = run.interrupted();
-        if (!interrupted) run.finish();
-        window_.setProgressPosition(0);
-        if (!interrupted && changed.load()) list = EntryList(backup.alphabetPtr(), std::move(out));
-    } catch (const std::bad_alloc&) {
-        return AbandonForMemory();
-    }
-    EndWork();
-    return !interrupted;
+        if (!run.outOfMemory() && !changed.load()) parallel::FreeOnWorker(run, out);
+    });
+    if (run.outOfMemory()) throw std::bad_alloc();
+    const bool interrupted = run.interrupted();
+    if (!interrupted) run.finish();
+    window_.setProgressPosition(0);
+    return {changed.load(), interrupted};
 }
 
 namespace {
@@ -84,34 +70,29 @@ std::size_t RoomForKept(parallel::Run& run, const EntryWord* in, std::size_t n,
 
 }  // namespace
 
-bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
+Engine::LoopEnd Engine::TestOnWorkers(std::span<const EntryWord> list, WordVector& out,
+                                      TestChunk test) {
     const std::size_t n = list.size();
-    const std::size_t bitWords = (n + 63) / 64;
-    // The new list may need room for every entry; the entries that pass are
-    // marked in a bit set first.
-    if (RefusedForMemory(n, n * kEntryBytes + bitWords * sizeof(std::uint64_t))) return false;
-    if (!StartWork(kWordExtract)) return false;
-    bool interrupted = false;
+    const EntryWord* in = list.data();
     const std::size_t piece = parallel::TaskSize();
     const std::size_t pieces = (n + piece - 1) / piece;
-    try {
-        const EntryWord* in = list.words().data();
-        window_.setProgressMax(static_cast<int>(n));
-        // Testing, then copying what passed.
-        parallel::Run run(window_, 2 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1),
-                          &leftovers_);
-        std::unique_ptr<std::uint64_t[]> passed(new std::uint64_t[bitWords]);
-        // The new list is made as long as a sample says it will be (pages it
-        // does not use are never brought in). Each piece is tested, then
+    // Testing, then copying what passed.
+    parallel::Run run(window_, 2 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1),
+                      &leftovers_);
+    std::unique_ptr<std::uint64_t[]> passed(new std::uint64_t[(n + 63) / 64]);
+    std::size_t kept = 0;
+    run.team([&] {
+        // The new list is made as long as a sample says it will be (pages
+        // it does not use are never brought in). Each piece is tested, then
         // copied as soon as its place is known, while it is still in the
         // cache; what could not be copied so is copied afterwards.
         const std::size_t room = RoomForKept(run, in, n, test);
-        WordVector out(room);
+        out.resize(room);
         parallel_passes::CopyInOrder copy(in, n, passed.get(), out.data(), room, run.workers(),
                                           test);
         run.forEach(pieces, [&](std::size_t q, parallel::Worker& w) { copy.piece(q, w); });
         const std::vector<std::size_t> at = copy.places();
-        const std::size_t kept = at.back();
+        kept = at.back();
         if (!run.stopped()) {
             if (kept == n) {
                 parallel::FreeOnWorker(run, out);
@@ -120,17 +101,12 @@ bool Engine::RunFilterParallel(EntryList& list, TestChunk test) {
                 parallel_passes::FinishCopy(run, in, n, passed.get(), copy, at, out);
             }
         }
-        if (run.outOfMemory()) throw std::bad_alloc();
-        interrupted = run.interrupted();
-        if (!interrupted) run.finish();
-        window_.setProgressPosition(0);
-        // When every entry passed, the list keeps its storage.
-        if (!interrupted && kept != n) list = EntryList(list.alphabetPtr(), std::move(out));
-    } catch (const std::bad_alloc&) {
-        return AbandonForMemory();
-    }
-    EndWork();
-    return !interrupted;
+    });
+    if (run.outOfMemory()) throw std::bad_alloc();
+    const bool interrupted = run.interrupted();
+    if (!interrupted) run.finish();
+    window_.setProgressPosition(0);
+    return {kept != n, interrupted};
 }
 
 namespace parallel_passes {

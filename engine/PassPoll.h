@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "engine/FunctionRef.h"
+
 namespace narabio {
 
 // Entries that a pass after an operation's entry loop (sorting, hashing,
@@ -14,19 +16,7 @@ inline constexpr std::size_t kPassBlock = 4096;
 // The F1 poll of those passes: true when the user confirmed the question, and
 // the pass then stops at once. A default-constructed poll never stops. It
 // refers to the callable it was made from, which must outlive it.
-class PassPoll {
-  public:
-    PassPoll() = default;
-    template <typename F>
-    explicit PassPoll(F& f)
-        : context_(&f), call_([](void* c) { return static_cast<bool>((*static_cast<F*>(c))()); }) {}
-
-    bool operator()() const { return call_ != nullptr && call_(context_); }
-
-  private:
-    void* context_ = nullptr;
-    bool (*call_)(void*) = nullptr;
-};
+using PassPoll = FunctionRef<bool()>;
 
 enum class PassEnd {
     Done,     // every block was worked through

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/BlockSort.h"
 #include "engine/Engine.h"
 #include "engine/EntryKernels.h"
 #include "engine/Frame.h"
@@ -47,13 +46,6 @@ bool Engine::MakeCombination(EntryList& list) {
     // word of 4-bit counters holds them all.
     const int base = counted == 0 ? 0 : std::countr_zero(counted);
     const int width = counted == 0 ? 0 : std::bit_width(counted) - base;
-    // Usually the letters have consecutive ranks: then whole blocks of entries
-    // are sorted at once.
-    if (!masked && width > 0 && width <= 16 &&
-        counted == ((std::uint32_t{1} << width) - 1) << base) {
-        return RunInPlace(list, kernels::SortedRange{base, width});
-    }
-
     return RunInPlace(list, [&](EntryWord w) -> EntryWord {
         int ranks[kMaxEntryLength];
         int len = 0;

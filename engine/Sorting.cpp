@@ -358,9 +358,10 @@ bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
         if (!interrupted) {
             // A list that was already in order, or had no repeats, keeps its storage.
             const PassEnd compared = frame::CompareWords(keys, in, poll);
-            interrupted = compared == PassEnd::Stopped ||
-                          !frame::Conclude(list, list.alphabetPtr(), keys,
-                                           compared == PassEnd::Left, releaser, poll);
+            const bool changed = compared == PassEnd::Left;
+            interrupted =
+                compared == PassEnd::Stopped || !frame::Settle(keys, changed, releaser, poll);
+            if (!interrupted && changed) list = EntryList(list.alphabetPtr(), std::move(keys));
         }
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();

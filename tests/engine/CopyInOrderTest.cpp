@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTest.h"
-#include "engine/CopyInOrder.h"
+#include "engine/parallel/CopyInOrder.h"
 
 namespace narabio::testing {
 namespace {

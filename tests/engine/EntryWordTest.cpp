@@ -11,9 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/BlockSort.h"
-#include "engine/ByteColumns.h"
 #include "engine/EntryKernels.h"
+#include "engine/parallel/ByteColumns.h"
 
 namespace narabio::testing {
 namespace {
@@ -366,38 +365,10 @@ TEST(EntryWord, LeastRotationAgreesWithTryingEveryRotation) {
     }
 }
 
-// A network that puts every sequence of zeros and ones in order sorts every
-// sequence; checked for every entry length while compiling.
-template <int N>
-constexpr bool SortsEveryZeroOneSequence() {
-    constexpr auto network = kernels::SortingNetwork<N>();
-    // Bit i of a sequence is its value at place i; in order, the ones are at
-    // the top places.
-    for (unsigned bits = 0; bits < (1u << N); ++bits) {
-        unsigned v = bits;
-        for (const kernels::Comparator c : network) {
-            const unsigned swap = (v >> c.low) & ~(v >> c.high) & 1u;
-            v ^= swap * ((1u << c.low) | (1u << c.high));
-        }
-        const unsigned ones = static_cast<unsigned>(std::popcount(v));
-        if (v != ((1u << N) - 1) - ((1u << (N - ones)) - 1)) return false;
-    }
-    return true;
-}
-
-// One constant per length, each worked out on its own.
-template <int N>
-constexpr bool kNetworkSorts = SortsEveryZeroOneSequence<N>();
-template <int... N>
-constexpr bool EveryNetworkSorts(std::integer_sequence<int, N...>) {
-    return (kNetworkSorts<N + 1> && ...);
-}
-static_assert(EveryNetworkSorts(std::make_integer_sequence<int, kMaxEntryLength>{}));
-
-// The combination of whole blocks against sorting each entry's ranks
+// The combination's counting sort against sorting each entry's ranks
 // plainly: every length, blocks of mixed lengths, a short last block, ranks
 // outside the range (dropped), and ranges from one rank to sixteen.
-TEST(EntryWord, SortedBlocksAgreeWithSortingEachEntry) {
+TEST(EntryWord, SortedUnitsAgreeWithSortingEachEntry) {
     struct Case {
         int low;
         int width;
@@ -416,7 +387,8 @@ TEST(EntryWord, SortedBlocksAgreeWithSortingEachEntry) {
     for (const Case& c : cases) {
         const std::vector<EntryWord> words = MarkingWords(c.highestRank, 5);
         std::vector<EntryWord> out(words.size());
-        kernels::SortedRange work{c.low, c.width};
+        const std::uint32_t counted = ((std::uint32_t{1} << c.width) - 1) << c.low;
+        auto work = [&](EntryWord w) { return kernels::SortedUnits(w, counted, c.low, c.width); };
         kernels::RewriteAll(words.data(), out.data(), words.size(), work);
         for (std::size_t i = 0; i < words.size(); ++i) {
             Ranks expected;

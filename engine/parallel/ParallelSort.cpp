@@ -18,7 +18,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Parallel.h"
-#include "engine/ParallelPasses.h"
+#include "engine/parallel/ParallelPasses.h"
 
 namespace narabio {
 
@@ -315,8 +315,11 @@ bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
         parallel::Run run(window_, 4 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1),
                           &leftovers_);
         WordVector result;
-        const bool changed =
-            sortMode ? SortParallel(run, in, n, result) : SingleParallel(run, in, n, result);
+        bool changed = false;
+        run.team([&] {
+            changed =
+                sortMode ? SortParallel(run, in, n, result) : SingleParallel(run, in, n, result);
+        });
         if (run.outOfMemory()) throw std::bad_alloc();
         interrupted = run.interrupted();
         if (!interrupted) {

@@ -1,8 +1,8 @@
-#include "engine/CopyInOrder.h"
+#include "engine/parallel/CopyInOrder.h"
 
 #include <algorithm>
 
-#include "engine/ParallelPasses.h"
+#include "engine/parallel/ParallelPasses.h"
 
 namespace narabio::parallel_passes {
 

@@ -2,7 +2,7 @@
 // one place of 32 entries, so a block of 64 entries costs half or less of
 // testing each word on its own; elsewhere each word is tested.
 
-#include "engine/ByteColumns.h"
+#include "engine/parallel/ByteColumns.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define NARABIO_BYTE_COLUMNS 1

@@ -22,12 +22,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/DenseCode.h"
 #include "engine/Engine.h"
 #include "engine/EntryKernels.h"
 #include "engine/Parallel.h"
-#include "engine/ParallelPasses.h"
 #include "engine/Releaser.h"
+#include "engine/parallel/DenseCode.h"
+#include "engine/parallel/ParallelPasses.h"
 
 namespace narabio::parallel_passes {
 

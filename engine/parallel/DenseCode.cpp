@@ -1,6 +1,6 @@
 // The dense numberings of a list's entries.
 
-#include "engine/DenseCode.h"
+#include "engine/parallel/DenseCode.h"
 
 #include <algorithm>
 #include <bit>

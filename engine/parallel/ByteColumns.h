@@ -9,7 +9,6 @@
 
 #include "engine/EntryKernels.h"
 #include "engine/EntryList.h"
-#include "engine/SharedPrefix.h"
 
 namespace narabio::kernels {
 
@@ -22,10 +21,6 @@ struct SameTogether {
     template <typename Len>
     bool operator()(EntryWord w, Len) const {
         return SameTogetherOf<Len::value>(w);
-    }
-    // A whole block of a generated list, tried before anything else.
-    bool passingOfBlock(const EntryWord* in, std::uint64_t& bits) const {
-        return SameTogetherShared(in, bits);
     }
     template <int Len>
     std::uint64_t passingOfLength(const EntryWord* in, std::size_t m) const {

@@ -18,7 +18,7 @@
 #include "engine/Engine.h"
 #include "engine/EntryKernels.h"
 #include "engine/Parallel.h"
-#include "engine/ParallelPasses.h"
+#include "engine/parallel/ParallelPasses.h"
 
 namespace narabio::parallel_passes {
 
