@@ -63,6 +63,18 @@ NARABIO_WINDOWS_QT_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools
 )
 
+# What scripts/web-qt and scripts/web need: Debian's emscripten (with its
+# clang, lld and binaryen), the Qt source tools of scripts/windows-qt, Node.js
+# to run the test programs, Chromium for the page's end-to-end test and npm
+# for playwright-core, which drives it.
+NARABIO_WEB_PACKAGES=(
+    cmake ninja-build dpkg-dev perl
+    emscripten
+    qt6-base-dev qt6-base-dev-tools
+    nodejs chromium
+    fonts-ipafont-gothic
+)
+
 # narabio_install_packages [--no-install-recommends] PACKAGE...
 # Installs those of the given packages that dpkg does not report as installed.
 # Runs apt-get update first, and only when something is missing.

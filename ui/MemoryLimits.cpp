@@ -415,7 +415,7 @@ constexpr std::uint64_t kThreadTouchedBytes = std::uint64_t{256} << 10;
 // The address space glibc reserves for each heap beyond the main one.
 constexpr std::uint64_t kThreadHeapBytes = std::uint64_t{64} << 20;
 
-std::atomic<bool> gHeapsBounded{false};
+[[maybe_unused]] std::atomic<bool> gHeapsBounded{false};
 
 // "number[B|K|M|G]", blanks around either part allowed; kilobytes without a unit.
 std::optional<std::uint64_t> ParseStackSize(const char* text) {
@@ -520,6 +520,8 @@ std::uint64_t ProcessAvailableMemory() noexcept {
     }
 #elif defined(__linux__)
     return AvailableMemoryUnder("/", CurrentResourceLimits());
+#elif defined(__EMSCRIPTEN__)
+    return WebHeapAvailable();
 #else
     return kUnlimited;
 #endif

@@ -42,8 +42,13 @@ std::uint64_t AvailableMemoryUnder(const std::string& root, const ResourceLimits
 
 // The same for this process: on Linux the files under "/" with the process's
 // resource limits; on Windows the system's free physical and virtual memory
-// and the limits of the job object the process runs in; kUnlimited elsewhere.
+// and the limits of the job object the process runs in; in a browser
+// WebHeapAvailable(); kUnlimited elsewhere.
 std::uint64_t ProcessAvailableMemory() noexcept;
+
+// In a browser (MemoryLimits_web.cpp): the bytes the WebAssembly heap can
+// still give, its ceiling less what is in use (freed blocks count as free).
+std::uint64_t WebHeapAvailable() noexcept;
 
 // What each worker thread that is not yet running takes from the memory
 // figure once it starts. Under an address-space or data limit its whole stack
