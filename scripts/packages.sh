@@ -64,15 +64,16 @@ NARABIO_WINDOWS_QT_PACKAGES=(
 )
 
 # What scripts/web-qt and scripts/web need: Debian's emscripten (with its
-# clang, lld and binaryen), the Qt source tools of scripts/windows-qt, Node.js
-# to run the test programs, Chromium for the page's end-to-end test and npm
-# for playwright-core, which drives it.
+# clang, lld and binaryen) and the system's Python to run it, the Qt source
+# tools of scripts/windows-qt, the IPA Gothic faces and fontTools to slim
+# them for the page, Node.js to run the test programs, and Chromium for the
+# page's end-to-end test (driven by playwright-core from npm).
 NARABIO_WEB_PACKAGES=(
     cmake ninja-build dpkg-dev perl
-    emscripten
+    emscripten python3
     qt6-base-dev qt6-base-dev-tools
+    fonts-ipafont-gothic fonttools
     nodejs chromium
-    fonts-ipafont-gothic
 )
 
 # narabio_install_packages [--no-install-recommends] PACKAGE...

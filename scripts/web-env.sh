@@ -38,5 +38,9 @@ narabio_web_env() {
     export EM_CONFIG=$root/.emscripten
     # The tools' JavaScript needs acorn and the like, which Debian keeps there.
     export NODE_PATH=/usr/share/nodejs
+    # The tools are Python scripts, started for every compile: the system's
+    # Python, not a wrapper found earlier in PATH (a pyenv shim adds seconds
+    # to each start).
+    export EMSDK_PYTHON=/usr/bin/python3
     export NARABIO_EMSCRIPTEN_TOOLCHAIN=$upstream/cmake/Modules/Platform/Emscripten.cmake
 }

@@ -257,6 +257,10 @@ bool ClearClipboard() {
     return !ClipboardHasText();
 }
 
+#if !defined(Q_OS_WASM)
+void YieldToSystem() {}
+#endif
+
 bool ReadF1Latch(bool& windowLatch) {
     bool pressed = std::exchange(windowLatch, false);
 #if defined(Q_OS_WIN)
