@@ -1,6 +1,6 @@
 // The page in headless Chromium: node page_test.mjs SITE SHOTS
 // Serves the folder SITE on 127.0.0.1, drives the window by the places of its
-// controls (which the page publishes as Module.narabioState) at device scale
+// controls (which the page publishes as window.narabioState) at device scale
 // 1 and 2, and saves screenshots to the folder SHOTS.
 import { createServer } from "node:http";
 import { mkdir, readFile } from "node:fs/promises";
@@ -59,27 +59,51 @@ async function run(scale) {
 
   const started = Date.now();
   await page.goto(origin + "/");
-  await page.waitForFunction(() => window.narabioShown && window.Module?.narabioState, null, {
+  await page.waitForFunction(() => window.narabioShown && window.narabioState, null, {
     timeout: 60000,
   });
   console.log(`     scale ${scale}: window shown after ${Date.now() - started} ms`);
-  const state = () => page.evaluate(() => window.Module.narabioState);
+  const state = () => page.evaluate(() => window.narabioState);
   const until = (test, what, timeout = 30000) =>
     page
       .waitForFunction(test, null, { timeout, polling: 50 })
       .then(() => true)
       .catch(() => (check(false, `${what} (timed out)`), false));
-  const click = async (name) => {
+  const place = async (name) => {
     const r = (await state()).controls[name];
     if (!r) throw new Error(`no control ${name}`);
-    await page.mouse.click(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    return [r[0] + r[2] / 2, r[1] + r[3] / 2];
   };
+  const click = async (name) => page.mouse.click(...(await place(name)));
   const clickButton = async (text) => {
     const r = (await state()).message.buttons[text];
     await page.mouse.click(r[0] + r[2] / 2, r[1] + r[3] / 2);
   };
-  const idle = () => until(() => !window.Module.narabioState.running && !window.Module.narabioState.message, "idle");
-  const message = (what) => until(() => window.Module.narabioState.message, what);
+  // Until the page has published its state twice more: what a click or key
+  // started has then either ended or shows as running.
+  const settle = async () => {
+    const tick = (await state()).tick;
+    await until(`window.narabioState.tick >= ${tick + 2}`, "the page publishes its state");
+  };
+  const idle = async () => {
+    await settle();
+    await until(() => !window.narabioState.running && !window.narabioState.message, "idle", 60000);
+  };
+  const message = (what) => until(() => window.narabioState.message, what);
+  // Clicks a command and waits for its end; the milliseconds it took.
+  const step = async (name) => {
+    const started = Date.now();
+    await click(name);
+    await idle();
+    return Date.now() - started;
+  };
+  // Clicks a command and presses F1 once it runs.
+  const stepWithF1 = async (name) => {
+    await click(name);
+    await until(() => window.narabioState.running, `${name} runs`);
+    await page.keyboard.press("F1");
+    return message("the F1 question");
+  };
   const historyLength = async () => (await state()).history.length;
   const shot = (name) => page.screenshot({ path: join(shots, `${name}@${scale}x.png`) });
   const typeSource = async (text) => {
@@ -87,21 +111,23 @@ async function run(scale) {
     await page.keyboard.press("Control+A");
     await page.keyboard.type(text);
   };
+  const choose = async (source, count) => {
+    await step("SBinit");
+    await typeSource(source);
+    await click(`sbNo${count}`);
+    await settle();
+  };
 
   await page.waitForTimeout(300);
   await shot("start");
 
-  // The six necklaces... of ABCD: permutations, circular, single-ised, copied.
+  // ABCD, four of them: permutations, circular, single-ised, copied.
   await typeSource("ABCD");
   await click("sbNo4");
-  for (const name of ["sbPM", "sbCir", "sbOne"]) {
-    await click(name);
-    await idle();
-  }
+  for (const name of ["sbPM", "sbCir", "sbOne"]) await step(name);
   const history = (await state()).history;
   check(history.length === 3 && /\s6$/.test(history[2]), `three steps, 6 entries left: ${JSON.stringify(history)}`);
-  await click("SBCopyAll");
-  await idle();
+  await step("SBCopyAll");
   const copied = await page.evaluate(() => navigator.clipboard.readText());
   const lines = copied.split("\r\n");
   check(
@@ -110,18 +136,19 @@ async function run(scale) {
   );
   await shot("list");
 
-  // A long step: F1 answered OK leaves the list; answered Cancel the step ends.
-  await click("SBinit");
-  await idle();
-  await typeSource("ABCDEFGHIJ");
-  await click("sbNo7");
-  await click("sbPM2");
-  await idle();
+  // 10 letters, 10 of them: 3,628,800 entries, drawn.
+  await choose("ABCDEFGHIJ", 10);
+  const times = {};
+  for (const name of ["sbPM", "sbCir", "sbOne"]) times[name] = await step(name);
+  console.log(`     3,628,800 entries, ms from click to display: ${JSON.stringify(times)}`);
+  check((await historyLength()) === 3, "順列, 円順列化 and 単一化 on 3,628,800 entries");
+
+  // 10^7 entries: F1 answered OK leaves the list; answered Cancel the step ends.
+  await choose("ABCDEFGHIJ", 7);
+  times.sbPM2 = await step("sbPM2");
   const before = await historyLength();
-  check(before === 1, "10^7 entries made");
-  await click("sbCir");
-  await page.keyboard.press("F1");
-  if (await message("the F1 question")) {
+  check(before === 1, `10^7 entries made in ${times.sbPM2} ms`);
+  if (await stepWithF1("sbCir")) {
     const m = (await state()).message;
     check(m.text === "中断します", `the question: ${m.text}`);
     await shot("question");
@@ -129,28 +156,22 @@ async function run(scale) {
   }
   await idle();
   check((await historyLength()) === before, "OK: the list stays as it was");
-  await click("sbCir");
-  await page.keyboard.press("F1");
-  if (await message("the F1 question again")) await page.keyboard.press("Escape");
+  if (await stepWithF1("sbCir")) await page.keyboard.press("Escape");
   await idle();
   check((await historyLength()) === before + 1, "Cancel: the step ran to its end");
 
-  // 10^10 entries do not fit: the warning, and the page lives on.
-  await click("SBinit");
-  await idle();
-  await typeSource("ABCDEFGHIJ");
-  await click("sbNo10");
+  // 10^10 entries: the warning, and the page lives on.
+  await choose("ABCDEFGHIJ", 10);
   await click("sbPM2");
-  if (await message("the memory warning")) {
+  if (await message("the warning")) {
     const m = (await state()).message;
-    check(m.text.startsWith("メモリーが足りないため"), `the warning: ${m.text}`);
+    check(m.text.startsWith("順列の個数が多すぎます"), `the warning: ${m.text}`);
     await shot("warning");
     await clickButton("OK");
   }
   await idle();
   await click("sbNo3");
-  await click("sbPM");
-  await idle();
+  await step("sbPM");
   check((await historyLength()) === 1, "after the warning the page still works");
 
   check(errors.length === 0, `no errors on the page ${errors.length ? JSON.stringify(errors) : ""}`);

@@ -25,40 +25,43 @@ namespace {
 // How often a running step lets the browser deliver input (a key, a tap).
 constexpr int kPollMs = 25;
 
+// The JavaScript below is left as it is written: clang-format would read
+// its "===" as C++.
+// clang-format off
+
 // F1 opens the browser's help otherwise. The listener sees the key before
 // the page does and leaves it to the program.
 EM_JS(void, KeepF1FromBrowser, (), {
-    window.addEventListener(
-        "keydown",
-        function(e) {
-            if (e.key == = "F1") e.preventDefault();
-        },
-        true);
+    window.addEventListener("keydown", function(e) {
+        if (e.key === "F1") e.preventDefault();
+    }, true);
 });
 
 // The browser's own question when the tab is closed or left while a result
 // exists. The flag is set from the program, which may be inside a step then.
 EM_JS(void, AskBeforeLeaving, (), {
     Module.narabioHasResult = false;
-    window.addEventListener(
-        "beforeunload", function(e) {
-            if (!Module.narabioHasResult) return;
-            e.preventDefault();
-            e.returnValue = "";
-        });
+    window.addEventListener("beforeunload", function(e) {
+        if (!Module.narabioHasResult) return;
+        e.preventDefault();
+        e.returnValue = "";
+    });
 });
 
-EM_JS(void, SetHasResult, (int has), { Module.narabioHasResult = has != = 0; });
+EM_JS(void, SetHasResult, (int has), { Module.narabioHasResult = has !== 0; });
 
-EM_JS(void, SetPageState, (const char* json),
-      { Module.narabioState = JSON.parse(UTF8ToString(json)); });
+EM_JS(void, SetPageState, (const char* json), {
+    window.narabioState = JSON.parse(UTF8ToString(json));
+});
+
+// clang-format on
 
 QJsonArray RectOf(const QWidget& w) {
     const QPoint at = w.mapToGlobal(QPoint(0, 0));
     return {at.x(), at.y(), w.width(), w.height()};
 }
 
-// What the page's end-to-end test reads (Module.narabioState), in CSS
+// What the page's end-to-end test reads (window.narabioState), in CSS
 // pixels of the page: the place of every named control of the window, the
 // history lines, and the text and buttons of a message box that is open.
 QByteArray PageState(TMform& form) {
@@ -70,7 +73,9 @@ QByteArray PageState(TMform& form) {
     for (int i = 0; i < form.historyLineCount(); ++i) {
         history.append(QString::fromStdU16String(form.historyLine(i)));
     }
-    QJsonObject state{{QStringLiteral("controls"), controls},
+    static int tick = 0;
+    QJsonObject state{{QStringLiteral("tick"), ++tick},
+                      {QStringLiteral("controls"), controls},
                       {QStringLiteral("history"), history},
                       {QStringLiteral("running"), form.commandRunning()}};
     for (QWidget* top : QApplication::topLevelWidgets()) {
