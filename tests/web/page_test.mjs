@@ -160,7 +160,7 @@ async function run(scale) {
   await idle();
   check((await historyLength()) === before + 1, "Cancel: the step ran to its end");
 
-  // 10^10 entries: the warning, and the page lives on.
+  // 10^10 entries do not fit 32 bits: the warning, and the page lives on.
   await choose("ABCDEFGHIJ", 10);
   await click("sbPM2");
   if (await message("the warning")) {
@@ -170,9 +170,18 @@ async function run(scale) {
     await clickButton("OK");
   }
   await idle();
+  // 10^9 entries fit the count but not the heap's 4 GB: the memory warning.
+  await click("sbNo9");
+  await click("sbPM2");
+  if (await message("the memory warning")) {
+    const m = (await state()).message;
+    check(m.text.startsWith("メモリーが足りないため"), `the memory warning: ${m.text}`);
+    await clickButton("OK");
+  }
+  await idle();
   await click("sbNo3");
   await step("sbPM");
-  check((await historyLength()) === 1, "after the warning the page still works");
+  check((await historyLength()) === 1, "after the warnings the page still works");
 
   check(errors.length === 0, `no errors on the page ${errors.length ? JSON.stringify(errors) : ""}`);
   await context.close();
