@@ -44,10 +44,11 @@ function check(ok, what) {
   if (!ok) failures++;
 }
 
-async function run(scale) {
+async function run(scale, touch) {
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
     deviceScaleFactor: scale,
+    hasTouch: touch,
     permissions: ["clipboard-read", "clipboard-write"],
   });
   const page = await context.newPage();
@@ -179,17 +180,32 @@ async function run(scale) {
     await clickButton("OK");
   }
   await idle();
-  await click("sbNo3");
-  await step("sbPM");
-  check((await historyLength()) === 1, "after the warnings the page still works");
+  // By taps where the page has a touch screen.
+  const press = touch ? async (name) => page.touchscreen.tap(...(await place(name))) : click;
+  await press("sbNo3");
+  await settle();
+  await press("sbPM");
+  await idle();
+  check((await historyLength()) === 1, `after the warnings the page still works${touch ? " (by taps)" : ""}`);
+
+  // Leaving the page with a result: the browser's own question.
+  let asked = "";
+  page.once("dialog", (d) => {
+    asked = d.type();
+    d.dismiss();
+  });
+  await page.close({ runBeforeUnload: true });
+  await page.waitForTimeout(500);
+  check(asked === "beforeunload", `leaving the page asks first (${asked || "no question"})`);
 
   check(errors.length === 0, `no errors on the page ${errors.length ? JSON.stringify(errors) : ""}`);
   await context.close();
 }
 
 try {
-  await run(1);
-  await run(2);
+  await run(1, false);
+  // A tablet's screen: twice the pixels, and taps.
+  await run(2, true);
 } finally {
   await browser.close();
   server.close();
