@@ -122,6 +122,15 @@ async function run(scale, touch) {
   await page.waitForTimeout(300);
   await shot("start");
 
+  // The information box of the logo, answered by its OK.
+  await click("Image1");
+  if (await message("the about box")) {
+    const m = (await state()).message;
+    check(m.title === "情報", `the about box: ${m.title}`);
+    await clickButton("OK");
+  }
+  await idle();
+
   // ABCD, four of them: permutations, circular, single-ised, copied.
   await typeSource("ABCD");
   await click("sbNo4");
