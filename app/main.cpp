@@ -12,6 +12,9 @@
 #include "ui/Pictures.h"
 #include "ui/Texts.h"
 #include "ui/Unit1.h"
+#if defined(Q_OS_WASM)
+#include "ui/web/WebPage.h"
+#endif
 
 int main(int argc, char* argv[]) {
     // Before any thread starts: the workers of a large step then take no heap
@@ -27,6 +30,9 @@ int main(int argc, char* argv[]) {
     // icon (the Wayland app id, and the desktop file hint on X11).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.narabio.Narabio"));
 
+#if defined(Q_OS_WASM)
+    narabio::web::RegisterFonts();
+#endif
     narabio::fonts::InstallSubstitutions();
 
     // Qt's own texts (the edit's context menu and the like) in Japanese: from
@@ -46,5 +52,8 @@ int main(int argc, char* argv[]) {
     narabio::TMform form;
     form.CentreOnScreen();
     form.show();
+#if defined(Q_OS_WASM)
+    narabio::web::Start(form);
+#endif
     return QApplication::exec();
 }

@@ -1,6 +1,17 @@
 #include "engine/Parallel.h"
 
+#if defined(_OPENMP)
 #include <omp.h>
+#else
+// Built without OpenMP (the browser's build, which has one thread): the
+// parallel region runs once, on the calling thread, as a team of one, which
+// then takes every task itself.
+namespace {
+int omp_get_num_procs() { return 1; }
+int omp_get_thread_num() { return 0; }
+int omp_get_num_threads() { return 1; }
+}  // namespace
+#endif
 
 #include <algorithm>
 #include <new>

@@ -44,8 +44,9 @@ std::uint64_t AvailableMemoryUnder(const std::string& root, const ResourceLimits
 // resource limits; on Windows the least of the system's free physical memory,
 // what its commit limit still allows (ullAvailPageFile), the free address
 // space and the limits of the job object the process runs in; on macOS the
-// free and inactive pages; kUnlimited elsewhere. One file per system
-// (MemoryLimits_linux.cpp, _win.cpp, _mac.cpp) holds these calls.
+// free and inactive pages; in a browser what the WebAssembly heap can still
+// give; kUnlimited elsewhere. One file per system (MemoryLimits_linux.cpp,
+// _win.cpp, _mac.cpp, _web.cpp) holds these calls.
 std::uint64_t ProcessAvailableMemory() noexcept;
 
 // What each worker thread that is not yet running takes from the memory

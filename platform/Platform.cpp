@@ -60,9 +60,15 @@ bool SetClipboardText(const QString& text) {
     if (ClipboardFails()) return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
-    // Everything that can run out of memory happens before the clipboard changes.
+        // Everything that can run out of memory happens before the clipboard changes.
+#if defined(Q_OS_WASM)
+    // The browser takes plain text alone, which Qt hands on to it.
+    auto forms = std::make_unique<QMimeData>();
+    forms->setText(text);
+#else
     std::unique_ptr<QMimeData> forms = MakeClipboardForms(text);
     WatchClipboardRequests(forms.get());
+#endif
     clipboard->setMimeData(forms.release());
     // The system may refuse the text without telling (another program holds
     // the clipboard): read it back. While this program owns the clipboard the

@@ -77,6 +77,11 @@ void WatchForeignDrops();
 // Qt's offscreen platform), which reads the whole text.
 std::optional<QString> DroppedTextStart(qsizetype units);
 
+// Lets the system deliver input while a step runs, before the window's events
+// are handled: in a browser the page's events reach the program only when it
+// yields; nothing elsewhere.
+void YieldToSystem();
+
 // Reads the F1 key's latch: true when F1 has gone down since the previous
 // read, which clears it; no window message is handled. `windowLatch` is the
 // window's own latch, set from its key events and cleared here. On Windows the

@@ -88,3 +88,10 @@ std::optional<QString> DroppedTextStart(qsizetype units) {
 bool ReadF1Latch() { return false; }
 
 }  // namespace narabio::platform::system
+
+namespace narabio::platform {
+
+// Input reaches the window through its event loop alone.
+void YieldToSystem() {}
+
+}  // namespace narabio::platform

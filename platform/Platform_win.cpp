@@ -81,3 +81,10 @@ void StartClipboardRequestWatch() {}
 bool ReadF1Latch() { return (GetAsyncKeyState(VK_F1) & 1) != 0; }
 
 }  // namespace narabio::platform::system
+
+namespace narabio::platform {
+
+// Input reaches the window through its event loop alone.
+void YieldToSystem() {}
+
+}  // namespace narabio::platform

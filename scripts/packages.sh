@@ -84,6 +84,19 @@ NARABIO_WINDOWS_QT_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools
 )
 
+# What scripts/web-qt and scripts/web need: Debian's emscripten (with its
+# clang, lld and binaryen) and the system's Python to run it, the Qt source
+# tools of scripts/windows-qt, the IPA Gothic faces and fontTools to slim
+# them for the page, Node.js to run the test programs, and Chromium for the
+# page's end-to-end test (driven by playwright-core from npm).
+NARABIO_WEB_PACKAGES=(
+    cmake ninja-build dpkg-dev perl
+    emscripten python3
+    qt6-base-dev qt6-base-dev-tools
+    fonts-ipafont-gothic fonttools
+    nodejs chromium
+)
+
 # narabio_install_packages [--no-install-recommends] PACKAGE...
 # Installs those of the given packages that dpkg does not report as installed.
 # Runs apt-get update first, and only when something is missing.

@@ -38,6 +38,7 @@ void CommandGate::Run(const std::function<void()>& command) {
 
 void CommandGate::PumpEvents() {
     hooks_.FlushStatus();
+    platform::YieldToSystem();
     QCoreApplication::processEvents();
     pumpTimer_.restart();
 }
@@ -78,12 +79,16 @@ bool CommandGate::eventFilter(QObject* watched, QEvent* event) {
             }
             if (running_) return true;
             break;
+        case QEvent::MouseButtonPress:
+            // A tap on the F1 hint, where there is no F1 key (a tablet).
+            if (running_ && w->objectName() == QLatin1String("labelm")) f1Latch_ = true;
+            if (running_) return true;
+            break;
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
             if (running_) return true;
             break;

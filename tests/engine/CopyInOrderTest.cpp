@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Skips.h"
+
 #include "EngineTest.h"
 #include "engine/parallel/CopyInOrder.h"
 
@@ -54,6 +56,7 @@ class HeldUpFirstPiece {
 };
 
 TEST(CopyInOrder, APieceHeldUpIsTestedByAnotherWorkerAndThePiecesAfterItAreCopiedAsTheyFinish) {
+    NARABIO_NEEDS_THREADS("a worker holds a piece up while another goes on");
     ParallelSettings settings;
     settings.workers(4);
     settings.taskSize(64);

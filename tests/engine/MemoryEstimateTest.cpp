@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Skips.h"
+
 #include "Allocations.h"
 #include "EngineTest.h"
 
@@ -227,6 +229,7 @@ TEST(MemoryEstimate, GenerationTakesNoMoreThanItAskedFor) {
 // workers as the memory left beside its buffers has room for, threads that run
 // already counting nothing, and gives the same list as with room for all.
 TEST(MemoryEstimate, ALargeStepRunsOnTheWorkersThatFit) {
+    NARABIO_NEEDS_THREADS("the running workers are counted");
     constexpr std::uint64_t kCost = std::uint64_t{1} << 40;   // one worker thread
     constexpr std::uint64_t kRoom = std::uint64_t{64} << 30;  // more than any step here needs
     ParallelSettings settings;
@@ -276,7 +279,9 @@ TEST(MemoryEstimate, ALargeStepRunsOnTheWorkersThatFit) {
                     return RunOperation(e, list, *op);
                 })) << name;
                 const EntryList expected = Rewritten(input, *op, u"ABCDEFG", 7);
-                EXPECT_TRUE(std::ranges::equal(list.words(), expected.words())) << name;
+                EXPECT_TRUE(std::equal(list.words().begin(), list.words().end(),
+                                       expected.words().begin(), expected.words().end()))
+                    << name;
             }
             EXPECT_EQ(parallel::RunningWorkers(), c.running) << name;
             // The cap lasts for the step only.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Skips.h"
+
 #include "Allocations.h"
 #include "EngineTest.h"
 #include "engine/EntryKernels.h"
@@ -145,6 +147,7 @@ TEST(OutOfMemory, TheParallelPathStopsCleanlyToo) {
 // out there ends the step in the same order. (One entry is shorter than the
 // rest: single-ising of lists of one length makes all its room beforehand.)
 TEST(OutOfMemory, AWorkerThatRunsOutEndsTheStepInOrder) {
+    NARABIO_NEEDS_THREADS("a worker thread runs out");
     ParallelSettings settings;
     settings.workers(4);
     settings.threshold(1000);

@@ -4,7 +4,9 @@
 // The threshold and the task size are lowered so that small lists take the
 // parallel path and are cut into many tasks.
 
+#if defined(_OPENMP)
 #include <omp.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/Skips.h"
 
 #include "EngineTest.h"
 
@@ -142,6 +146,7 @@ TEST_F(ParallelFrame, ALargeBufferIsFreedOnAWorkerWhileTheLatchIsRead) {
 }
 
 TEST_F(ParallelFrame, WithLeftoversALargeBufferIsGivenBackAfterTheRun) {
+    NARABIO_NEEDS_THREADS("the releaser frees on a thread of its own");
     fw.recordLog = false;
     Releaser leftovers(0);
     parallel::Run run(fw, 1, 10, &leftovers);
@@ -210,6 +215,7 @@ TEST_F(ParallelFrame, TheWorkersWaitWhileTheQuestionIsOpen) {
 // The calling thread only reads the latch: it takes no task, and asks while
 // every worker is in the middle of one.
 TEST_F(ParallelFrame, TheCallingThreadAsksWhileEveryWorkerIsInATask) {
+    NARABIO_NEEDS_THREADS("the workers are held in their tasks");
     std::atomic<bool> answered{false};
     std::atomic<int> ended{0};
     int endedAtQuestion = -1;
@@ -302,6 +308,9 @@ TEST_F(ParallelFrame, OtherFailuresComeBackToTheCaller) {
 }
 
 TEST_F(ParallelFrame, WithoutWorkersTheCallingThreadDoesTheWorkAndStillAsks) {
+#if !defined(_OPENMP)
+    GTEST_SKIP() << "built without OpenMP: no parallel region to run inside";
+#else
     // Inside another parallel region the runtime gives no further threads.
     omp_set_max_active_levels(1);
     fw.recordLog = false;
@@ -325,6 +334,7 @@ TEST_F(ParallelFrame, WithoutWorkersTheCallingThreadDoesTheWorkAndStillAsks) {
     EXPECT_TRUE(interrupted);
     EXPECT_LT(ran.load(), 100000);
     EXPECT_EQ(fw.questions.size(), 1u);
+#endif
 }
 
 // ---- the operations ----

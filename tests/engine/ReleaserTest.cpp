@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Skips.h"
+
 #include "engine/Releaser.h"
 
 namespace narabio::testing {
@@ -67,6 +69,7 @@ TEST(Releaser, FreesSmallBuffersAtOnce) {
 }
 
 TEST(Releaser, FreesLargeBuffersOnItsThreadAndPollsWhileWaiting) {
+    NARABIO_NEEDS_THREADS("the releaser frees on a thread of its own");
     Releaser r(kLarge);
     std::promise<void> open;
     Fate fate;
@@ -86,6 +89,7 @@ TEST(Releaser, FreesLargeBuffersOnItsThreadAndPollsWhileWaiting) {
 }
 
 TEST(Releaser, AStopWhileWaitingEndsThePollingNotTheWait) {
+    NARABIO_NEEDS_THREADS("the releaser frees on a thread of its own");
     Releaser r(kLarge);
     std::promise<void> open;
     Fate first;

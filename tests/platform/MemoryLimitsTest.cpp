@@ -2,9 +2,11 @@
 // files under a fresh directory and reads the figure there.
 
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/support/Skips.h"
 
 #include <atomic>
 #include <filesystem>
@@ -234,6 +236,7 @@ TEST(MemoryLimits, AWorkerThreadCountsItsStackOnlyUnderAnAddressLimit) {
 }
 
 TEST(MemoryLimits, ThisProcessReadsItsOwnResourceLimit) {
+    NARABIO_NEEDS_PROCESSES("the lowered limit is set in a child");
     // In a child, so that the lowered limit stays there.
     const pid_t child = fork();
     ASSERT_GE(child, 0);

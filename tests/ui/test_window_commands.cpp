@@ -151,6 +151,31 @@ class CommandsTest : public narabio::window_tests::WindowFixture {
         watcher.stop();
     }
 
+    void aTapOnTheF1HintDuringAGenerationAsksAsF1Does() {
+        // Where there is no F1 key (a tablet), the red hint takes its place.
+        setSource(QStringLiteral("ABCDEFGHIJ"), 7);
+        form_->setPumpInterval(0);
+        const auto interval = narabio::parallel::PollInterval();
+        narabio::parallel::SetPollInterval(std::chrono::milliseconds(0));
+        QTimer watcher;
+        int taps = 0;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* hint = child<QLabel>("labelm");
+            if (!form_->commandRunning() || !hint->isVisible() || taps++ > 0) return;
+            QTest::mouseClick(hint, Qt::LeftButton);
+        });
+        watcher.start(0);
+        expectBox(QStringLiteral("中断します"), QStringLiteral("OK"));
+        click(button("sbPM2"));
+        narabio::parallel::SetPollInterval(interval);
+        watcher.stop();
+        QVERIFY(taps > 0);
+        QCOMPARE(seen_.size(), 1);
+        // OK ends the generation, which then resets everything.
+        QCOMPARE(form_->commands().ListPt(), -1);
+        QCOMPARE(memo1()->lineCount(), 0);
+    }
+
   private:
     // Input that arrives while a command runs, by any route, is dropped:
     // clicks, typing and a close (which is asked after the command), keys
