@@ -7,7 +7,7 @@
 // parallel region runs once, on the calling thread, as a team of one, which
 // then takes every task itself.
 namespace {
-int omp_get_num_procs() { return 1; }
+int omp_get_max_threads() { return 1; }
 int omp_get_thread_num() { return 0; }
 int omp_get_num_threads() { return 1; }
 }  // namespace

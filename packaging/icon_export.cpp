@@ -14,7 +14,9 @@
 #include <QList>
 #include <QPainter>
 #include <QString>
+#if defined(NARABIO_ICON_SVG)
 #include <QSvgGenerator>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +70,7 @@ int WriteIco(const QString& file) {
     return 0;
 }
 
+#if defined(NARABIO_ICON_SVG)
 // The scalable icon's canvas, and the free margin on each side that the
 // icon guidelines ask for (1/16 of the canvas): the tiles fill the rest.
 constexpr int kCanvas = 256;
@@ -88,6 +91,7 @@ bool WriteSvg(const QString& file) {
     QFile out(file);
     return out.open(QIODevice::WriteOnly) && out.write(buffer.data()) == buffer.size();
 }
+#endif
 
 }  // namespace
 
@@ -116,11 +120,13 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+#if defined(NARABIO_ICON_SVG)
     const QString dir = QStringLiteral("%1/scalable/apps").arg(outDir);
     const QString file = QStringLiteral("%1/%2.svg").arg(dir, iconName);
     if (!QDir().mkpath(dir) || !WriteSvg(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return 1;
     }
+#endif
     return 0;
 }

@@ -59,11 +59,11 @@ _narabio_have_source() {
     apt-cache showsrc qt6-base 2>/dev/null | grep -qxF "Version: $1"
 }
 
-# narabio_qt_fetch_source VERSION WORK
-# Fetches and unpacks qt6-base VERSION into the folder WORK and prints the
-# folder of the unpacked source. Messages go to stderr.
-narabio_qt_fetch_source() {
-    local version=$1 work=$2
+# narabio_qt_source_entries VERSION
+# Makes apt know the source package qt6-base VERSION, adding the archive's
+# source entries where they are missing. Messages go to stderr.
+narabio_qt_source_entries() {
+    local version=$1
     _narabio_sudo=()
     if ((EUID != 0)); then
         _narabio_sudo=(sudo)
@@ -78,6 +78,14 @@ narabio_qt_fetch_source() {
             return 1
         fi
     fi
+}
+
+# narabio_qt_fetch_source VERSION WORK
+# Fetches and unpacks qt6-base VERSION into the folder WORK and prints the
+# folder of the unpacked source. Messages go to stderr.
+narabio_qt_fetch_source() {
+    local version=$1 work=$2
+    narabio_qt_source_entries "$version" || return 1
     # apt's download user writes the source package there.
     chmod 755 "$work"
     (cd "$work" && apt-get source --only-source "qt6-base=$version") >&2

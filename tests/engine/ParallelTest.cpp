@@ -134,6 +134,7 @@ struct SlowBuffer {
 };
 
 TEST_F(ParallelFrame, ALargeBufferIsFreedOnAWorkerWhileTheLatchIsRead) {
+    NARABIO_NEEDS_THREADS("a worker frees the buffer while the calling thread reads the latch");
     settings.pollInterval(5ms);
     fw.recordLog = false;
     parallel::Run run(fw, 1, 10);
@@ -296,6 +297,7 @@ TEST_F(ParallelFrame, OtherFailuresComeBackToTheCaller) {
                      std::runtime_error);
     }
     {
+        NARABIO_NEEDS_THREADS("the workers wait for the answer");
         // The window itself fails while the workers wait for the answer.
         ScriptedWindow failing;
         failing.pressBeforePoll = {1};

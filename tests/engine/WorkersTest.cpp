@@ -3,7 +3,9 @@
 // step's entries are worth; and the team that those workers make for all the
 // phases of a run.
 
+#if defined(_OPENMP)
 #include <omp.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -15,9 +17,18 @@
 #include <gtest/gtest.h>
 
 #include "EngineTest.h"
+#include "tests/support/Skips.h"
 
 namespace narabio::testing {
 namespace {
+
+#if defined(_OPENMP)
+#define NARABIO_NEEDS_OPENMP(why) static_cast<void>(0)
+#else
+#define NARABIO_NEEDS_OPENMP(why) GTEST_SKIP() << "needs OpenMP (" why "); this build has none"
+int omp_get_max_threads() { return 1; }
+void omp_set_num_threads(int) {}
+#endif
 
 // The runtime's thread count for the life of one object.
 class RuntimeThreads {
@@ -32,6 +43,7 @@ class RuntimeThreads {
 };
 
 TEST(Workers, TheDefaultIsTheRuntimesThreadCount) {
+    NARABIO_NEEDS_OPENMP("the runtime's thread count");
     ParallelSettings settings;
     settings.workers(0);
     for (int n : {1, 2, 5}) {
@@ -42,6 +54,7 @@ TEST(Workers, TheDefaultIsTheRuntimesThreadCount) {
 }
 
 TEST(Workers, ARunOfTheDefaultHasTheRuntimesThreadCount) {
+    NARABIO_NEEDS_OPENMP("the runtime's thread count");
     ParallelSettings settings;
     settings.workers(0);
     settings.pollInterval(std::chrono::milliseconds(0));
@@ -84,6 +97,7 @@ TEST(Workers, AStepGetsOneWorkerPerQuarterOfTheThreshold) {
 }
 
 TEST(Workers, AListOperationRunsOnTheWorkersItsEntriesAreWorth) {
+    NARABIO_NEEDS_THREADS("the workers that run");
     ParallelSettings settings;
     settings.workers(8);
     settings.threshold(1000);

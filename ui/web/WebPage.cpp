@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScroller>
 #include <QString>
 #include <QTimer>
@@ -70,8 +71,11 @@ QByteArray PageState(TMform& form) {
         if (!w->objectName().isEmpty() && w->isVisible()) controls[w->objectName()] = RectOf(*w);
     }
     QJsonArray history;
-    for (int i = 0; i < form.historyLineCount(); ++i) {
-        history.append(QString::fromStdU16String(form.historyLine(i)));
+    if (const auto* rireki = form.findChild<QPlainTextEdit*>(QStringLiteral("rireki"))) {
+        const QString text = rireki->toPlainText();
+        if (!text.isEmpty()) {
+            for (const QString& line : text.split(QLatin1Char('\n'))) history.append(line);
+        }
     }
     static int tick = 0;
     QJsonObject state{{QStringLiteral("tick"), ++tick},
@@ -103,7 +107,7 @@ void Start(TMform& form) {
     AskBeforeLeaving();
     auto* watch = new QTimer(&form);
     QObject::connect(watch, &QTimer::timeout, &form, [&form] {
-        SetHasResult(form.commands().ListPt >= 0 ? 1 : 0);
+        SetHasResult(form.commands().ListPt() >= 0 ? 1 : 0);
         SetPageState(PageState(form).constData());
     });
     watch->start(100);
