@@ -3,10 +3,10 @@
 // several rounds, each against a fill of fresh memory timed in the same round.
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "bench/Bench.h"
 
@@ -42,15 +42,21 @@ const Step kSteps[] = {
 
 std::span<const Step> Steps() { return kSteps; }
 
+// The pages come straight from the system: glibc would hand out a block of up
+// to 32 MB from pages it kept after an earlier free (its mmap threshold grows
+// with every large block freed), and a 3.6 M list's fill would then be warm.
 double FreshFill(std::size_t words, int threads) {
     if (words == 0) return 0;
+    const std::size_t bytes = words * sizeof(EntryWord);
     const auto t0 = Clock::now();
-    std::unique_ptr<EntryWord[]> p(new EntryWord[words]);
-    EntryWord* q = p.get();
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return 0;
+    auto* q = static_cast<EntryWord*>(block);
 #pragma omp parallel for num_threads(threads) schedule(static)
     for (std::size_t i = 0; i < words; ++i) q[i] = i;
     const double t = Seconds(t0);
     gSink = q[words / 2];
+    munmap(block, bytes);
     return t;
 }
 
