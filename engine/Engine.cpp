@@ -193,14 +193,6 @@ bool Engine::AbandonForMemory() {
     return false;
 }
 
-bool Engine::BeginSortOrSingle(std::size_t n, std::uint64_t need, bool sortMode) {
-    if (RefusedForMemory(n, need)) return false;
-    if (!StartWork(sortMode ? kWordProcess : kWordExtract)) return false;
-    window_.setProgressMax(static_cast<int>(n));
-    window_.setProgressPosition(0);
-    return true;
-}
-
 bool Engine::EndWorkThenResetProgress(bool interrupted) {
     EndWork();
     window_.setProgressPosition(0);

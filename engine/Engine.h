@@ -109,6 +109,10 @@ class Engine {
     LoopEnd RewriteHere(std::span<const EntryWord> in, WordVector& out, Work& work);
     template <typename Test>
     LoopEnd TestHere(std::span<const EntryWord> in, WordVector& kept, Test& test);
+    // The sort (sortMode) or single-ising of in into result on this thread (Sorting.cpp).
+    LoopEnd OrderHere(std::span<const EntryWord> in, WordVector& result, bool sortMode);
+    LoopEnd SettleHere(WordVector& result, std::span<const EntryWord> in, Releaser& releaser,
+                       const PassPoll& poll);
     // The warning text when bytesNeeded exceed the memory available now, else empty.
     std::u16string MemoryShortage(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Shows that warning and returns true when the memory does not suffice.
@@ -125,9 +129,6 @@ class Engine {
     bool UseWorkers(std::uint64_t entries, std::uint64_t bytesNeeded);
     // Ends an operation that ran out of memory: idle again, a message, false.
     bool AbandonForMemory();
-    // Starts a sort (sortMode) or single-ising of n entries that needs the given
-    // bytes: false, with the memory warning shown, when they are not there.
-    bool BeginSortOrSingle(std::size_t n, std::uint64_t need, bool sortMode);
     // Ends a generation, sort or single-ising: idle again, then the bar at 0;
     // true when it was not interrupted.
     bool EndWorkThenResetProgress(bool interrupted);
@@ -149,8 +150,8 @@ class Engine {
     // The loops of those frames on the workers (ParallelOps.cpp).
     LoopEnd RewriteOnWorkers(std::span<const EntryWord> in, WordVector& out, RewriteChunk rewrite);
     LoopEnd TestOnWorkers(std::span<const EntryWord> in, WordVector& kept, TestChunk test);
-    bool SortOrSingleParallel(EntryList& list, bool sortMode);
-    // What SortOrSingleParallel asks of the memory for n entries.
+    LoopEnd OrderOnWorkers(std::span<const EntryWord> in, WordVector& result, bool sortMode);
+    // What OrderOnWorkers asks of the memory for n entries.
     static std::uint64_t SortOrSingleParallelNeed(std::uint64_t n, bool sortMode);
 
     // The poll of those passes. It stands for the kPassBlock entries of work

@@ -103,6 +103,18 @@ bool Engine::RunFilter(EntryList& list, Test&& test) {
     return !end.interrupted;
 }
 
+// The end of a run on this thread that made `result` from `in`: whether the
+// two differ, the result given back when they do not, and every large free
+// waited for; interrupted when F1 was confirmed in those passes.
+inline Engine::LoopEnd Engine::SettleHere(WordVector& result, std::span<const EntryWord> in,
+                                          Releaser& releaser, const PassPoll& poll) {
+    const PassEnd compared = frame::CompareWords(result, in, poll);
+    if (compared == PassEnd::Stopped) return {false, true};
+    const bool changed = compared == PassEnd::Left;
+    if (!frame::Settle(result, changed, releaser, poll)) return {false, true};
+    return {changed, false};
+}
+
 // The loops of the two forms on this thread: CheckAbort before every entry,
 // the bar at every entry, then the bar at 0; afterwards the polled passes
 // that find whether the list changed and give back a result that is not
@@ -128,12 +140,7 @@ Engine::LoopEnd Engine::RewriteHere(std::span<const EntryWord> in, WordVector& o
         return {false, true};
     }
     auto pollInPass = [this] { return CheckAbortInPass(); };
-    const PassPoll poll(pollInPass);
-    const PassEnd compared = frame::CompareWords(out, in, poll);
-    if (compared == PassEnd::Stopped) return {false, true};
-    const bool changed = compared == PassEnd::Left;
-    if (!frame::Settle(out, changed, releaser, poll)) return {false, true};
-    return {changed, false};
+    return SettleHere(out, in, releaser, PassPoll(pollInPass));
 }
 
 template <typename Test>

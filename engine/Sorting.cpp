@@ -322,51 +322,53 @@ std::optional<std::size_t> KeepFirstOccurrencesIn(std::span<EntryWord> words, co
 // ---------------------------------------------------------------------------
 // Dictionary sort and single-ising
 
+// The list is replaced at the end, only when its order or its entries
+// changed. On one thread or on the workers, the steps are the same; only the
+// ordering differs.
 bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     const std::size_t n = list.size();
-    if (UseWorkers(n, SortOrSingleParallelNeed(n, sortMode))) {
-        return SortOrSingleParallel(list, sortMode);
-    }
-    // Sorting needs the working copy and a second buffer; single-ising the
-    // working copy, the keys spread over buckets with their positions, and one
-    // flag per entry.
-    const std::uint64_t need = sortMode ? 2 * n * kEntryBytes : n * (2 * kEntryBytes + 4 + 1);
-    if (!BeginSortOrSingle(n, need, sortMode)) return false;
-    bool interrupted = false;
+    const std::uint64_t parallelNeed = SortOrSingleParallelNeed(n, sortMode);
+    const bool onWorkers = UseWorkers(n, parallelNeed);
+    // On one thread, sorting needs the working copy and a second buffer;
+    // single-ising the working copy, the keys spread over buckets with their
+    // positions, and one flag per entry.
+    const std::uint64_t hereNeed = sortMode ? 2 * n * kEntryBytes : n * (2 * kEntryBytes + 4 + 1);
+    if (RefusedForMemory(n, onWorkers ? parallelNeed : hereNeed)) return false;
+    if (!StartWork(sortMode ? kWordProcess : kWordExtract)) return false;
+    window_.setProgressMax(static_cast<int>(n));
+    window_.setProgressPosition(0);
+    LoopEnd end;
     try {
-        Releaser releaser;
-        const std::span<const EntryWord> in = list.words();
-        WordVector keys;
-        keys.reserve(n);
-        // Each entry is taken into the working copy with its own poll; the
-        // ordering itself is done in a few linear passes afterwards, which
-        // poll as they go.
-        for (std::size_t i = 0; i < n; ++i) {
-            if (CheckAbort()) {
-                interrupted = true;
-                break;
-            }
-            keys.push_back(in[i]);
-            window_.setProgressPosition(static_cast<int>(i));
-        }
-        auto pollInPass = [this] { return CheckAbortInPass(); };
-        const PassPoll poll(pollInPass);
-        if (!interrupted) {
-            interrupted = sortMode ? !SortEntries(keys, poll, &releaser)
-                                   : !KeepFirstOccurrences(keys, poll, &releaser);
-        }
-        if (!interrupted) {
-            // A list that was already in order, or had no repeats, keeps its storage.
-            const PassEnd compared = frame::CompareWords(keys, in, poll);
-            const bool changed = compared == PassEnd::Left;
-            interrupted =
-                compared == PassEnd::Stopped || !frame::Settle(keys, changed, releaser, poll);
-            if (!interrupted && changed) list = EntryList(list.alphabetPtr(), std::move(keys));
-        }
+        WordVector result;
+        end = onWorkers ? OrderOnWorkers(list.words(), result, sortMode)
+                        : OrderHere(list.words(), result, sortMode);
+        // A list that was already in order, or had no repeats, keeps its storage.
+        if (!end.interrupted && end.changed)
+            list = EntryList(list.alphabetPtr(), std::move(result));
     } catch (const std::bad_alloc&) {
         return AbandonForMemory();
     }
-    return EndWorkThenResetProgress(interrupted);
+    return EndWorkThenResetProgress(end.interrupted);
+}
+
+Engine::LoopEnd Engine::OrderHere(std::span<const EntryWord> in, WordVector& keys, bool sortMode) {
+    const std::size_t n = in.size();
+    Releaser releaser;
+    keys.reserve(n);
+    // Each entry is taken into the working copy with its own poll; the
+    // ordering itself is done in a few linear passes afterwards, which poll
+    // as they go.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (CheckAbort()) return {false, true};
+        keys.push_back(in[i]);
+        window_.setProgressPosition(static_cast<int>(i));
+    }
+    auto pollInPass = [this] { return CheckAbortInPass(); };
+    const PassPoll poll(pollInPass);
+    const bool ordered =
+        sortMode ? SortEntries(keys, poll, &releaser) : KeepFirstOccurrences(keys, poll, &releaser);
+    if (!ordered) return {false, true};
+    return SettleHere(keys, in, releaser, poll);
 }
 
 }  // namespace narabio

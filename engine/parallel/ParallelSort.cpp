@@ -306,31 +306,20 @@ std::uint64_t Engine::SortOrSingleParallelNeed(std::uint64_t n, bool sortMode) {
     return sortMode ? 2 * n * kEntryBytes : 2 * n * kEntryBytes + n / 8 + workers * kSetBytes;
 }
 
-bool Engine::SortOrSingleParallel(EntryList& list, bool sortMode) {
+Engine::LoopEnd Engine::OrderOnWorkers(std::span<const EntryWord> list, WordVector& result,
+                                       bool sortMode) {
     const std::size_t n = list.size();
-    if (!BeginSortOrSingle(n, SortOrSingleParallelNeed(n, sortMode), sortMode)) return false;
-    bool interrupted = false;
-    try {
-        const EntryWord* in = list.words().data();
-        parallel::Run run(window_, 4 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1),
-                          &leftovers_);
-        WordVector result;
-        bool changed = false;
-        run.team([&] {
-            changed =
-                sortMode ? SortParallel(run, in, n, result) : SingleParallel(run, in, n, result);
-        });
-        if (run.outOfMemory()) throw std::bad_alloc();
-        interrupted = run.interrupted();
-        if (!interrupted) {
-            run.finish();
-            // A list that was already in order, or had no repeats, keeps its storage.
-            if (changed) list = EntryList(list.alphabetPtr(), std::move(result));
-        }
-    } catch (const std::bad_alloc&) {
-        return AbandonForMemory();
-    }
-    return EndWorkThenResetProgress(interrupted);
+    const EntryWord* in = list.data();
+    parallel::Run run(window_, 4 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1),
+                      &leftovers_);
+    bool changed = false;
+    run.team([&] {
+        changed = sortMode ? SortParallel(run, in, n, result) : SingleParallel(run, in, n, result);
+    });
+    if (run.outOfMemory()) throw std::bad_alloc();
+    const bool interrupted = run.interrupted();
+    if (!interrupted) run.finish();
+    return {changed, interrupted};
 }
 
 }  // namespace narabio
