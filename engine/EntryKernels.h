@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -397,6 +396,14 @@ bool SameTogetherOf(EntryWord w) {
     return (starts & seenBefore & LeadingGroups(Len) & ~LeadingGroups(2) & kGroupTop) == 0;
 }
 
+// The adjacent filter's test, SameTogetherOf with the entry's length.
+struct SameTogether {
+    template <typename Len>
+    bool operator()(EntryWord w, Len) const {
+        return SameTogetherOf<Len::value>(w);
+    }
+};
+
 // No position where the entry holds the code unit of `letters` (the packed
 // ranks of letter) among its first `letterno` code units.
 inline bool MatchesNowhere(EntryWord w, EntryWord letters, int letterno) {
@@ -491,14 +498,6 @@ std::uint64_t PassingEach(const EntryWord* in, std::size_t m, Test& test) {
     return bits;
 }
 
-// A test with a form of its own for a whole block of words of one length:
-// test.passingOfLength<Len>(in, m) gives bit j for each of the m (at most
-// 64) words, all of Len code units, that passes.
-template <typename Test>
-concept BlockTest = requires(Test& test, const EntryWord* in, std::size_t m) {
-    { test.template passingOfLength<1>(in, m) } -> std::convertible_to<std::uint64_t>;
-};
-
 // Sets bit i % 64 of passed[i / 64] for each entry in[i] that passes
 // test(w, length) (m a multiple of 64 except at the end of the list); returns
 // how many passed. Lists mostly hold entries of one length, so each block of
@@ -516,11 +515,7 @@ std::size_t MarkPassing(const EntryWord* in, std::size_t m, std::uint64_t* passe
             const std::size_t k = std::min<std::size_t>(m - i, 64);
             const std::uint64_t bits = WithLength(EntryLength(in[i]), [&](auto l) {
                 if (!AllOfLength<l()>(in + i, k)) return PassingEach(in + i, k, test);
-                if constexpr (BlockTest<Test>) {
-                    return test.template passingOfLength<l()>(in + i, k);
-                } else {
-                    return PassingOfLength<l()>(in + i, k, test);
-                }
+                return PassingOfLength<l()>(in + i, k, test);
             });
             passed[i / 64] = bits;
             count += CountBits(bits);

@@ -6,7 +6,6 @@
 #include "engine/Engine.h"
 #include "engine/EntryKernels.h"
 #include "engine/Frame.h"
-#include "engine/parallel/ByteColumns.h"
 
 namespace narabio {
 

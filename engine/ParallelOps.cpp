@@ -5,11 +5,11 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Parallel.h"
-#include "engine/parallel/CopyInOrder.h"
 #include "engine/parallel/ParallelPasses.h"
 
 namespace narabio {
@@ -40,79 +40,46 @@ Engine::LoopEnd Engine::RewriteOnWorkers(std::span<const EntryWord> in, WordVect
     return {changed.load(), interrupted};
 }
 
-namespace {
-
-// Room for the entries that pass, as the test finds them in blocks spread
-// evenly over the list, taken to the whole list; a little more, so that the
-// kept entries mostly fit. At most n. None when every entry of the sample
-// passes: the list then most likely stays as it is, with nothing to copy.
-std::size_t RoomForKept(parallel::Run& run, const EntryWord* in, std::size_t n,
-                        parallel_passes::CopyInOrder::Test test) {
-    constexpr std::size_t kSamples = 4096;
-    const std::size_t blocks = n / 64;
-    const std::size_t samples = std::min(blocks, kSamples);
-    if (samples == 0) return n;
-    const std::size_t tasks = std::min<std::size_t>(samples, 16);
-    std::vector<std::size_t> found(tasks, 0);
-    run.forEach(tasks, [&](std::size_t t, parallel::Worker&) {
-        for (std::size_t s = t; s < samples; s += tasks) {
-            std::uint64_t bits = 0;
-            found[t] += test(in + s * blocks / samples * 64, 64, &bits);
-        }
-    });
-    std::size_t passed = 0;
-    for (std::size_t f : found) passed += f;
-    if (passed == samples * 64) return 0;
-    const double share = static_cast<double>(passed) / static_cast<double>(samples * 64);
-    const auto expected = static_cast<std::size_t>(share * static_cast<double>(n));
-    return std::min(n, expected + expected / 32 + 16 * parallel::TaskSize());
-}
-
-}  // namespace
-
 Engine::LoopEnd Engine::TestOnWorkers(std::span<const EntryWord> list, WordVector& out,
                                       TestChunk test) {
     const std::size_t n = list.size();
     const EntryWord* in = list.data();
     const std::size_t piece = parallel::TaskSize();
     const std::size_t pieces = (n + piece - 1) / piece;
-    // Testing, then copying what passed.
+    // Testing each piece, which marks and counts the entries that pass, then
+    // copying them into a list of their number.
     parallel::Run run(window_, 2 * std::uint64_t{n}, n == 0 ? 0 : static_cast<int>(n - 1),
                       &leftovers_);
     std::unique_ptr<std::uint64_t[]> passed(new std::uint64_t[(n + 63) / 64]);
-    std::size_t kept = 0;
+    // at[q]: where the entries of piece q go; at[pieces]: how many pass.
+    std::vector<std::size_t> at(pieces + 1, 0);
     run.team([&] {
-        // The new list is made as long as a sample says it will be (pages
-        // it does not use are never brought in). Each piece is tested, then
-        // copied as soon as its place is known, while it is still in the
-        // cache; what could not be copied so is copied afterwards.
-        const std::size_t room = RoomForKept(run, in, n, test);
-        out.resize(room);
-        parallel_passes::CopyInOrder copy(in, n, passed.get(), out.data(), room, run.workers(),
-                                          test);
-        run.forEach(pieces, [&](std::size_t q, parallel::Worker& w) { copy.piece(q, w); });
-        const std::vector<std::size_t> at = copy.places();
-        kept = at.back();
-        if (!run.stopped()) {
-            if (kept == n) {
-                parallel::FreeOnWorker(run, out);
-                run.count(n);
-            } else {
-                parallel_passes::FinishCopy(run, in, n, passed.get(), copy, at, out);
-            }
+        run.forEach(pieces, [&](std::size_t q, parallel::Worker& w) {
+            const std::size_t from = q * piece;
+            const std::size_t m = std::min(piece, n - from);
+            at[q + 1] = test(in + from, m, passed.get() + from / 64);
+            w.checkpoint(m);
+        });
+        if (run.stopped()) return;
+        std::partial_sum(at.begin(), at.end(), at.begin());
+        if (at.back() == n) {
+            run.count(n);
+        } else {
+            out.resize(at.back());
+            parallel_passes::CopyMarked(run, in, n, passed.get(), at, out.data());
         }
     });
     if (run.outOfMemory()) throw std::bad_alloc();
     const bool interrupted = run.interrupted();
     if (!interrupted) run.finish();
     window_.setProgressPosition(0);
-    return {kept != n, interrupted};
+    return {at.back() != n, interrupted};
 }
 
 namespace parallel_passes {
 
 void CopyMarked(parallel::Run& run, const EntryWord* in, std::size_t n, const std::uint64_t* marks,
-                const std::vector<std::size_t>& at, EntryWord* out, const std::uint8_t* done) {
+                const std::vector<std::size_t>& at, EntryWord* out) {
     const std::size_t piece = parallel::TaskSize();
     // The pieces of 16 long stretches of the list at most.
     const std::size_t mostPieces = 16 * (parallel::StretchSize(n) / piece);
@@ -129,10 +96,6 @@ void CopyMarked(parallel::Run& run, const EntryWord* in, std::size_t n, const st
         const std::size_t first = starts[g] * piece;
         const std::size_t end = std::min(n, starts[g + 1] * piece);
         parallel::InPieces(w, first, end - first, [&](std::size_t from, std::size_t m) {
-            if (done != nullptr) {
-                if (done[from / piece] != 0) return;
-                to = out + at[from / piece];
-            }
             to = CopyMarkedPiece(in + from, m, marks + from / 64, to);
         });
     });

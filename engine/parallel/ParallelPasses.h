@@ -154,11 +154,9 @@ inline EntryWord* CopyMarkedPiece(const EntryWord* in, std::size_t m, const std:
 // at[p] is where the entries of piece p go (at[pieces]: all of them). Each
 // task takes the pieces that fill a stretch of out of its own, however few
 // entries are marked; when hardly any are, a task still reads the bits of no
-// more than 16 long stretches of the list. With done, the pieces p with
-// done[p] set are left out (they are copied already).
+// more than 16 long stretches of the list.
 void CopyMarked(parallel::Run& run, const EntryWord* in, std::size_t n, const std::uint64_t* marks,
-                const std::vector<std::size_t>& at, EntryWord* out,
-                const std::uint8_t* done = nullptr);
+                const std::vector<std::size_t>& at, EntryWord* out);
 
 // Dictionary sort and single-ising of the n entries at in on the workers of
 // run; false when the result equals the input (it is then left empty).

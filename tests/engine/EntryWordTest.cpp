@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/EntryKernels.h"
-#include "engine/parallel/ByteColumns.h"
 
 namespace narabio::testing {
 namespace {
