@@ -52,7 +52,7 @@ double Seconds(Clock::time_point t0);
 
 // ---- the lists an operation starts from, made from the generated list ----
 
-enum class Input { Generated, Reversed, Shuffled, Circular };
+enum class Input { Generated, Reversed, Shuffled, Circular, Combined };
 EntryList MakeInput(Engine& e, const EntryList& generated, Input input);
 
 // 3,628,800 -> "3,628,800".
@@ -79,6 +79,7 @@ struct Lists {
     EntryList descending;
     EntryList shuffled;
     EntryList circular;
+    EntryList combined;
 };
 
 // One run of a step (e has read the configuration's input), on a fresh copy

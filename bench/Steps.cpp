@@ -35,6 +35,7 @@ const Step kSteps[] = {
     {"single-ising (descending)",    Operation::Single,       Input::Reversed,  true},
     {"single-ising (shuffled)",      Operation::Single,       Input::Shuffled,  true},
     {"single-ising (circular list)", Operation::Single,       Input::Circular,  true},
+    {"single-ising (combinations)",  Operation::Single,       Input::Combined,  true},
 };
 // clang-format on
 
@@ -84,6 +85,7 @@ Lists::Lists(const Config& c) : config(c) {
     descending = MakeInput(e, plain, Input::Reversed);
     shuffled = MakeInput(e, plain, Input::Shuffled);
     circular = MakeInput(e, plain, Input::Circular);
+    combined = MakeInput(e, plain, Input::Combined);
 }
 
 const EntryList& Lists::of(Input input) const {
@@ -94,6 +96,8 @@ const EntryList& Lists::of(Input input) const {
             return shuffled;
         case Input::Circular:
             return circular;
+        case Input::Combined:
+            return combined;
         case Input::Generated:
             break;
     }

@@ -119,6 +119,11 @@ EntryList MakeInput(Engine& e, const EntryList& generated, Input input) {
             e.MakeCircular(list);
             return list;
         }
+        case Input::Combined: {
+            EntryList list = generated;
+            e.MakeCombination(list);
+            return list;
+        }
     }
     return generated;
 }

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# shellcheck disable=SC2154 # workdir is lib.sh's
+# shellcheck disable=SC2154 # workdir is lib.sh's; client and pid the sourcing test's
 # Shared by the accessibility tests, sourced after lib.sh: the tools a client
 # of the accessibility bus needs, and a private session bus and accessibility
 # bus (AT-SPI) beside the private X server. The sourcing test kills
@@ -46,4 +46,25 @@ start_accessibility_buses() {
     done
     [[ -n "$a11y_address" ]] || skip "no accessibility bus could be started"
     log "session bus $DBUS_SESSION_BUS_ADDRESS, accessibility bus $a11y_address"
+}
+
+# ask COMMAND [ARGUMENT...]: the answer of the client ($client) about the
+# program ($pid) on standard output. A test that can tell more of why a query
+# failed defines query_failed STATUS COMMAND..., which is called first.
+ask() {
+    local status=0
+    "$PYTHON" "$client" "$pid" "$@" >"$workdir/answer" 2>"$workdir/client.log" || status=$?
+    if ((status != 0)); then
+        if declare -F query_failed >/dev/null; then query_failed "$status" "$@"; fi
+        fail "the query $* failed ($status): $(cat "$workdir/client.log")"
+    fi
+    cat "$workdir/answer"
+}
+
+# expect WHAT EXPECTED COMMAND [ARGUMENT...]: the client's answer is EXPECTED.
+expect() {
+    local what=$1 expected=$2 got
+    shift 2
+    got=$(ask "$@")
+    [[ "$got" == "$expected" ]] || fail "$what: expected $expected, got $got"
 }

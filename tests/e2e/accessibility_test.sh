@@ -95,27 +95,17 @@ sample_memory() {
     done
 }
 
-# ask COMMAND [ARGUMENT...]: the client's answer on standard output; fails
-# when the program has ended or is no longer on the bus.
-ask() {
-    local status=0
-    "$PYTHON" "$client" "$pid" "$@" >"$workdir/answer" 2>"$workdir/client.log" || status=$?
-    if ((status != 0)); then
-        app_alive || fail "the program ended while asked for $*; last seen: $(cat "$workdir/memory")
+# query_failed STATUS COMMAND...: fails, saying so, when the program has ended
+# or is no longer on the bus (the client's status 2).
+query_failed() {
+    local status=$1
+    shift
+    app_alive || fail "the program ended while asked for $*; last seen: $(cat "$workdir/memory")
     client: $(cat "$workdir/client.log")"
-        ((status == 2)) && fail "the program is no longer on the accessibility bus after $*
+    if ((status == 2)); then
+        fail "the program is no longer on the accessibility bus after $*
     client: $(cat "$workdir/client.log")"
-        fail "the query $* failed: $(cat "$workdir/client.log")"
     fi
-    cat "$workdir/answer"
-}
-
-# expect WHAT EXPECTED COMMAND [ARGUMENT...]: the client's answer is EXPECTED.
-expect() {
-    local what=$1 expected=$2 got
-    shift 2
-    got=$(ask "$@")
-    [[ "$got" == "$expected" ]] || fail "$what: expected $expected, got $got"
 }
 
 # no_message STEP: no message box is open, and the program runs.

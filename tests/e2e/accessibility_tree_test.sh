@@ -44,22 +44,6 @@ source "$here/a11y_bus.sh"
 check_accessibility_tools
 start_accessibility_buses
 
-# ask COMMAND [ARGUMENT...]: the client's answer on standard output.
-ask() {
-    local status=0
-    "$PYTHON" "$client" "$pid" "$@" >"$workdir/answer" 2>"$workdir/client.log" || status=$?
-    ((status == 0)) || fail "the query $* failed ($status): $(cat "$workdir/client.log")"
-    cat "$workdir/answer"
-}
-
-# expect WHAT EXPECTED COMMAND [ARGUMENT...]: the client's answer is EXPECTED.
-expect() {
-    local what=$1 expected=$2 got
-    shift 2
-    got=$(ask "$@")
-    [[ "$got" == "$expected" ]] || fail "$what: expected $expected, got $got"
-}
-
 # key KEYS...: keys pressed in the window, as a keyboard user does.
 key() {
     xdotool windowfocus --sync "$win" 2>/dev/null || true
