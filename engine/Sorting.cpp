@@ -327,13 +327,14 @@ std::optional<std::size_t> KeepFirstOccurrencesIn(std::span<EntryWord> words, co
 // ordering differs.
 bool Engine::SortOrSingle(EntryList& list, bool sortMode) {
     const std::size_t n = list.size();
-    const std::uint64_t parallelNeed = SortOrSingleParallelNeed(n, sortMode);
-    const bool onWorkers = UseWorkers(n, parallelNeed);
+    const bool onWorkers = UseWorkers(n, SortOrSingleParallelNeed(n, sortMode));
     // On one thread, sorting needs the working copy and a second buffer;
     // single-ising the working copy, the keys spread over buckets with their
     // positions, and one flag per entry.
     const std::uint64_t hereNeed = sortMode ? 2 * n * kEntryBytes : n * (2 * kEntryBytes + 4 + 1);
-    if (RefusedForMemory(n, onWorkers ? parallelNeed : hereNeed)) return false;
+    // On the workers, the need of as many workers as the memory left room for.
+    if (RefusedForMemory(n, onWorkers ? SortOrSingleParallelNeed(n, sortMode) : hereNeed))
+        return false;
     if (!StartWork(sortMode ? kWordProcess : kWordExtract)) return false;
     window_.setProgressMax(static_cast<int>(n));
     window_.setProgressPosition(0);
