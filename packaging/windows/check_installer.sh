@@ -7,7 +7,7 @@
 # ナラビオ in place and registers the uninstaller in Apps & features;
 # narabio.exe starts from the installed place and shows its window; a silent
 # uninstall removes every file, the entry and the uninstall key.
-set -euo pipefail
+set -Eeuo pipefail
 
 dist=$(realpath "${1:?usage: $0 DIST_DIR}")
 shopt -s nullglob
@@ -28,7 +28,7 @@ xvfb_pid=''
 cleanup() {
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,6 +38,8 @@ fail() {
     exit 1
 }
 log() { echo "installer: $*"; }
+# Any other command that fails ends the test: say which.
+trap 'echo "installer: FAIL: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 
 # A virtual X server on a display it picks itself.
 mkfifo "$work/display"
@@ -74,7 +76,7 @@ check_mode() {
     log "$mode: silent install ($(basename "$setup") /S $option)"
     # shellcheck disable=SC2086
     timeout 120 "$wine" "$setup" /S $option || fail "$mode: the installer failed"
-    "$wineserver" -w
+    "$wineserver" -w || true
 
     local location
     location=$(reg_value "$root" InstallLocation)
@@ -115,7 +117,7 @@ check_mode() {
     # The uninstaller copies itself away and runs from there: wait for it.
     # shellcheck disable=SC2086
     eval "timeout 120 \"\$wine\" $uninstall" || fail "$mode: the uninstaller failed"
-    "$wineserver" -w
+    "$wineserver" -w || true
     [[ ! -e "$dir" ]] || fail "$mode: files are left in $location: $(find "$dir" | head -5)"
     [[ ! -e "$menu/ナラビオ.lnk" ]] || fail "$mode: the Start-menu entry is left"
     [[ -z "$(reg_value "$root" InstallLocation)" ]] || fail "$mode: the uninstall key is left"
