@@ -370,6 +370,18 @@ class SelectionReader {
     xcb_atom_t xdndTypeList_ = XCB_NONE;
     xcb_atom_t property_ = XCB_NONE;
 };
+
+// One read of another program's text by `read`, within the time a read may
+// take: what it counted, or no text when it failed or ran out of time.
+template <typename Read>
+ForeignText ReadWithin(qsizetype enough, qsizetype keep, Read read) {
+    UnitCounter counter(enough, keep);
+    bool utf8 = true;
+    SelectionReader reader(std::chrono::steady_clock::now() + kForeignTextTime);
+    if (!read(reader, counter, utf8)) return ForeignText{};
+    return ForeignText{counter.units(), counter.start(utf8)};
+}
+
 #endif
 
 }  // namespace
@@ -380,11 +392,9 @@ std::optional<ForeignText> ReadForeignText(QClipboard::Mode mode, qsizetype enou
     // Qt's offscreen platform may speak X11 as well, but keeps its clipboard
     // in the process.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
-    UnitCounter counter(enough, keep);
-    bool utf8 = true;
-    SelectionReader reader(std::chrono::steady_clock::now() + kForeignTextTime);
-    if (!reader.Read(mode, counter, utf8)) return ForeignText{};
-    return ForeignText{counter.units(), counter.start(utf8)};
+    return ReadWithin(enough, keep, [&](SelectionReader& reader, UnitCounter& counter, bool& utf8) {
+        return reader.Read(mode, counter, utf8);
+    });
 #else
     Q_UNUSED(mode);
     Q_UNUSED(enough);
@@ -411,11 +421,9 @@ std::optional<ForeignText> ReadForeignDrop(qsizetype enough, qsizetype keep) {
     ForeignDrag& drag = LastDrag();
     if (!drag.dropped) return std::nullopt;
     drag.dropped = false;
-    UnitCounter counter(enough, keep);
-    bool utf8 = true;
-    SelectionReader reader(std::chrono::steady_clock::now() + kForeignTextTime);
-    if (!reader.ReadDrop(drag, counter, utf8)) return ForeignText{};
-    return ForeignText{counter.units(), counter.start(utf8)};
+    return ReadWithin(enough, keep, [&](SelectionReader& reader, UnitCounter& counter, bool& utf8) {
+        return reader.ReadDrop(drag, counter, utf8);
+    });
 #else
     Q_UNUSED(enough);
     Q_UNUSED(keep);
